@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds both targets and runs every test of both.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+bash scripts/deps.sh
+jobs=$(nproc)
+
+echo "== native build (ASan + UBSan)"
+cmake --preset native >/dev/null
+cmake --build --preset native -j "$jobs"
+echo "== native tests"
+native_rc=0
+ctest --preset native -j "$jobs" || native_rc=$?
+
+echo "== win64 build"
+cmake --preset win64 >/dev/null
+cmake --build --preset win64 -j "$jobs"
+
+echo "== win64 tests under Wine"
+export ACH_WINEPREFIX="$root/build/win64/wineprefix"
+bash scripts/wine-setup "$ACH_WINEPREFIX"
+xvfb_pid=""
+if [ -z "${DISPLAY:-}" ]; then
+  for n in $(seq 90 120); do [ -e /tmp/.X11-unix/X$n ] || break; done
+  Xvfb :$n -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY=:$n
+  sleep 1
+fi
+win_rc=0
+ctest --preset win64 -j "$(( jobs < 4 ? jobs : 4 ))" || win_rc=$?
+WINEPREFIX="$ACH_WINEPREFIX" wineserver -k 2>/dev/null || true
+[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+
+if [ $native_rc -ne 0 ] || [ $win_rc -ne 0 ]; then
+  echo "tests failed (native $native_rc, win64 $win_rc)"
+  exit 1
+fi
+echo "all tests passed"

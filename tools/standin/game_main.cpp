@@ -1,0 +1,242 @@
+// Stand-in game: opens a large main window, loads mods\achievements\achievements.dll from its own
+// folder as a mod loader would, then follows a small script (argument 1, or script.txt beside it).
+//
+// Script lines (blank lines and lines starting with # are skipped):
+//   string <file>          send the file's text through HCHttpCallRequestSetRequestBodyString
+//   bytes <file>           send the file's bytes through HCHttpCallRequestSetRequestBodyBytes
+//   string-text <text>     send the rest of the line as a string body
+//   bytes-text <text>      send the rest of the line as a bytes body
+//   wait <ms>              keep the window responsive for that long
+//   key <vk> [down|up|tap] press keys in the game window (virtual-key code, decimal or 0x..)
+//   minimize | restore     change the main window
+//   resize <w> <h>         change the main window's client size
+//   shot <name>            ask the driver for a screenshot: writes shot-request.txt holding the
+//                          name and waits (up to 20 s) until the driver deletes it
+//   quit                   end (also the end of the script)
+// Every body call is written to game-record.txt beside the executable:
+//   "call <n> <bytes|string> size <size> result <hex> library <same|different>"
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "http_standin.h"
+
+extern "C" __declspec(dllimport) HRESULT HCHttpCallRequestSetRequestBodyBytes(void* call, const uint8_t* bytes,
+                                                                               uint32_t size);
+extern "C" __declspec(dllimport) HRESULT HCHttpCallRequestSetRequestBodyString(void* call, const char* text);
+extern "C" __declspec(dllimport) uint32_t StandinCallCount();
+extern "C" __declspec(dllimport) int StandinGetCall(uint32_t index, StandinCall* out);
+
+namespace {
+
+std::wstring g_dir;
+HWND g_window = nullptr;
+FILE* g_record = nullptr;
+int g_calls = 0;
+
+std::wstring exe_dir() {
+  wchar_t buf[1024];
+  DWORD n = GetModuleFileNameW(nullptr, buf, 1024);
+  std::wstring p(buf, n);
+  return p.substr(0, p.find_last_of(L"\\/") + 1);
+}
+
+std::wstring widen(const std::string& s) {
+  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  std::wstring w(n, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+  return w;
+}
+
+std::wstring resolve(const std::string& name) {
+  std::wstring w = widen(name);
+  if (w.size() > 1 && (w[1] == L':' || w[0] == L'\\' || w[0] == L'/')) return w;
+  return g_dir + w;
+}
+
+bool read_file(const std::string& name, std::string& out) {
+  FILE* f = _wfopen(resolve(name).c_str(), L"rb");
+  if (!f) return false;
+  char buf[65536];
+  size_t n;
+  out.clear();
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  fclose(f);
+  return true;
+}
+
+void pump_for(DWORD ms) {
+  DWORD start = GetTickCount();
+  do {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    Sleep(5);
+  } while (GetTickCount() - start < ms);
+}
+
+void note_call(const char* kind, uint32_t size, const void* data, HRESULT result) {
+  ++g_calls;
+  StandinCall seen{};
+  uint32_t count = StandinCallCount();
+  bool same = count > 0 && StandinGetCall(count - 1, &seen) && seen.data == data && seen.size == size &&
+              seen.hash == standin_hash(data, size) && seen.result == result &&
+              seen.call == reinterpret_cast<void*>(static_cast<uintptr_t>(0xCA11u + g_calls));
+  if (g_record) {
+    fprintf(g_record, "call %d %s size %u result %#lx library %s\n", g_calls, kind, size,
+            static_cast<unsigned long>(result), same ? "same" : "different");
+    fflush(g_record);
+  }
+}
+
+void send_string(const std::string& text) {
+  void* call = reinterpret_cast<void*>(static_cast<uintptr_t>(0xCA11u + g_calls + 1));
+  HRESULT r = HCHttpCallRequestSetRequestBodyString(call, text.c_str());
+  note_call("string", static_cast<uint32_t>(strlen(text.c_str())), text.c_str(), r);
+}
+
+void send_bytes(const std::string& body) {
+  void* call = reinterpret_cast<void*>(static_cast<uintptr_t>(0xCA11u + g_calls + 1));
+  HRESULT r = HCHttpCallRequestSetRequestBodyBytes(call, reinterpret_cast<const uint8_t*>(body.data()),
+                                                   static_cast<uint32_t>(body.size()));
+  note_call("bytes", static_cast<uint32_t>(body.size()), body.data(), r);
+}
+
+void press(WORD vk, bool down) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = vk;
+  in.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+  SendInput(1, &in, sizeof in);
+}
+
+void request_shot(const std::string& name) {
+  std::wstring req = g_dir + L"shot-request.txt";
+  std::wstring tmp = g_dir + L"shot-request.tmp";
+  FILE* f = _wfopen(tmp.c_str(), L"wb");
+  if (!f) return;
+  fprintf(f, "%s\n", name.c_str());
+  fclose(f);
+  MoveFileExW(tmp.c_str(), req.c_str(), MOVEFILE_REPLACE_EXISTING);
+  for (int i = 0; i < 2000 && GetFileAttributesW(req.c_str()) != INVALID_FILE_ATTRIBUTES; ++i) pump_for(10);
+}
+
+LRESULT CALLBACK window_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    RECT r;
+    GetClientRect(h, &r);
+    // A dusk sky, so overlays show against something game-like.
+    for (int y = 0; y < r.bottom; y += 4) {
+      int t = r.bottom ? y * 255 / r.bottom : 0;
+      HBRUSH b = CreateSolidBrush(RGB(40 + t / 3, 60 + t / 4, 110 - t / 4));
+      RECT band{0, y, r.right, y + 4};
+      FillRect(dc, &band, b);
+      DeleteObject(b);
+    }
+    EndPaint(h, &ps);
+    return 0;
+  }
+  if (m == WM_DESTROY) PostQuitMessage(0);
+  return DefWindowProcW(h, m, w, l);
+}
+
+void resize_client(int w, int h) {
+  RECT r{0, 0, w, h};
+  AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
+  SetWindowPos(g_window, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOMOVE);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  g_dir = exe_dir();
+  g_record = _wfopen((g_dir + L"game-record.txt").c_str(), L"wb");
+
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = window_proc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"StandinGame";
+  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  RegisterClassW(&wc);
+  int cw = 1600, ch = 900;
+  if (const char* s = getenv("STANDIN_SIZE")) sscanf(s, "%dx%d", &cw, &ch);
+  RECT r{0, 0, cw, ch};
+  AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
+  g_window = CreateWindowExW(0, L"StandinGame", L"Stand-in Game", WS_OVERLAPPEDWINDOW, 0, 0, r.right - r.left,
+                             r.bottom - r.top, nullptr, nullptr, wc.hInstance, nullptr);
+  ShowWindow(g_window, SW_SHOW);
+  SetForegroundWindow(g_window);
+  pump_for(50);
+
+  HMODULE mod = LoadLibraryW((g_dir + L"mods\\achievements\\achievements.dll").c_str());
+  if (g_record) {
+    fprintf(g_record, "mod %s\n", mod ? "loaded" : "missing");
+    fflush(g_record);
+  }
+
+  std::string script;
+  std::wstring script_path = argc > 1 ? std::wstring(argv[1]) : g_dir + L"script.txt";
+  FILE* sf = _wfopen(script_path.c_str(), L"rb");
+  if (sf) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, sf)) > 0) script.append(buf, n);
+    fclose(sf);
+  }
+  std::istringstream lines(script);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    std::string cmd = line.substr(0, line.find(' '));
+    std::string rest = line.size() > cmd.size() ? line.substr(cmd.size() + 1) : std::string();
+    std::istringstream args(rest);
+    if (cmd == "string" || cmd == "bytes") {
+      std::string body;
+      if (!read_file(rest, body)) continue;
+      if (cmd == "string") send_string(body); else send_bytes(body);
+    } else if (cmd == "string-text") {
+      send_string(rest);
+    } else if (cmd == "bytes-text") {
+      send_bytes(rest);
+    } else if (cmd == "wait") {
+      pump_for(static_cast<DWORD>(strtoul(rest.c_str(), nullptr, 0)));
+    } else if (cmd == "key") {
+      std::string vk, how = "tap";
+      args >> vk >> how;
+      WORD code = static_cast<WORD>(strtoul(vk.c_str(), nullptr, 0));
+      if (how != "up") press(code, true);
+      if (how == "tap") pump_for(60);
+      if (how != "down") press(code, false);
+    } else if (cmd == "minimize") {
+      ShowWindow(g_window, SW_MINIMIZE);
+    } else if (cmd == "restore") {
+      ShowWindow(g_window, SW_RESTORE);
+      SetForegroundWindow(g_window);
+    } else if (cmd == "resize") {
+      int w = 0, h = 0;
+      args >> w >> h;
+      resize_client(w, h);
+    } else if (cmd == "shot") {
+      request_shot(rest);
+    } else if (cmd == "quit") {
+      break;
+    }
+  }
+  if (g_record) {
+    fprintf(g_record, "end\n");
+    fclose(g_record);
+  }
+  // Leave as a game would: the overlay's threads end with the process.
+  ExitProcess(0);
+}
