@@ -1,1 +1,1 @@
-ach_area(runtime DEPS base)
+ach_area(runtime DEPS base progress)

@@ -1,0 +1,1 @@
+ach_area(progress DEPS base)
