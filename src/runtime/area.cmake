@@ -1,1 +1,1 @@
-ach_area(runtime DEPS base progress)
+ach_area(runtime DEPS base progress hook)

@@ -1,0 +1,1 @@
+ach_area(hook DEPS base progress)
