@@ -1,0 +1,1 @@
+ach_area(sound DEPS base WIN_LIBS winmm)
