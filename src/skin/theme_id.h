@@ -1,35 +1,100 @@
 #pragma once
-// The theme and toast place settings: one byte each; the order is stored and indexes every
-// per-theme table.
+// The three looks and the seven toast places, with their setting texts and the per-theme toast
+// timing. Header-only so that the settings file and the runtime loop can use them without linking
+// the drawing code.
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace ach {
 
-enum class ThemeId : uint8_t { own = 0, xbox = 1, playstation = 2 };
+// The byte values are what the settings store and what every per-theme table is indexed by.
+enum class ThemeId : uint8_t { Own = 0, Xbox = 1, PlayStation = 2 };
 inline constexpr int kThemeCount = 3;
 
 enum class ToastPlace : uint8_t {
-  automatic = 0,  // the theme's own place ("auto")
-  top_left = 1,
-  top = 2,
-  top_right = 3,
-  bottom_left = 4,
-  bottom = 5,
-  bottom_right = 6,
+  Auto = 0,
+  TopLeft = 1,
+  Top = 2,
+  TopRight = 3,
+  BottomLeft = 4,
+  Bottom = 5,
+  BottomRight = 6,
 };
 inline constexpr int kToastPlaceCount = 7;
 
-// Setting texts, in value order.
-inline std::string_view theme_setting_text(ThemeId t) {
-  constexpr std::string_view names[] = {"own", "xbox", "playstation"};
-  auto i = static_cast<uint8_t>(t);
-  return i < kThemeCount ? names[i] : names[0];
+namespace theme_detail {
+
+inline constexpr std::string_view kThemeTexts[kThemeCount] = {"own", "xbox", "playstation"};
+inline constexpr std::string_view kPlaceTexts[kToastPlaceCount] = {
+    "auto", "top-left", "top", "top-right", "bottom-left", "bottom", "bottom-right"};
+
+constexpr bool equal_ascii_nocase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
 }
-inline std::string_view place_setting_text(ToastPlace p) {
-  constexpr std::string_view names[] = {"auto", "top-left", "top", "top-right", "bottom-left", "bottom", "bottom-right"};
-  auto i = static_cast<uint8_t>(p);
-  return i < kToastPlaceCount ? names[i] : names[0];
+
+}  // namespace theme_detail
+
+// "own", "xbox", "playstation".
+constexpr std::string_view theme_setting_text(ThemeId t) {
+  auto i = static_cast<unsigned>(t);
+  return i < kThemeCount ? theme_detail::kThemeTexts[i] : theme_detail::kThemeTexts[0];
+}
+
+// Reads a setting text, ignoring ASCII case.
+constexpr std::optional<ThemeId> theme_from_setting_text(std::string_view s) {
+  for (int i = 0; i < kThemeCount; ++i) {
+    if (theme_detail::equal_ascii_nocase(s, theme_detail::kThemeTexts[i])) return static_cast<ThemeId>(i);
+  }
+  return std::nullopt;
+}
+
+// "auto", "top-left", "top", "top-right", "bottom-left", "bottom", "bottom-right".
+constexpr std::string_view place_setting_text(ToastPlace p) {
+  auto i = static_cast<unsigned>(p);
+  return i < kToastPlaceCount ? theme_detail::kPlaceTexts[i] : theme_detail::kPlaceTexts[0];
+}
+
+constexpr std::optional<ToastPlace> place_from_setting_text(std::string_view s) {
+  for (int i = 0; i < kToastPlaceCount; ++i) {
+    if (theme_detail::equal_ascii_nocase(s, theme_detail::kPlaceTexts[i])) return static_cast<ToastPlace>(i);
+  }
+  return std::nullopt;
+}
+
+// How a toast moves in time, per theme: the enter motion, the window during which its picture
+// still changes, and when the sound starts, all in seconds from the toast's start.
+struct ToastTiming {
+  float enter_seconds;
+  float content_seconds;
+  float sound_delay_seconds;
+};
+
+constexpr ToastTiming toast_timing(ThemeId t) {
+  switch (t) {
+    case ThemeId::Xbox:
+      return {0.58f, 0.58f, 0.065f};
+    case ThemeId::PlayStation:
+      return {0.25f, 0.5f, 0.09f};
+    case ThemeId::Own:
+    default:
+      return {0.3f, 0.5f, 0.11f};
+  }
+}
+
+// The exit fade is the same for every theme.
+inline constexpr float kToastExitSeconds = 0.45f;
+
+// The place a theme uses when the setting says auto.
+constexpr ToastPlace theme_auto_place(ThemeId t) {
+  return t == ThemeId::PlayStation ? ToastPlace::TopRight : ToastPlace::Bottom;
 }
 
 }  // namespace ach
