@@ -9,17 +9,17 @@
 namespace ach {
 
 // The byte values are what the settings store and what every per-theme table is indexed by.
-enum class ThemeId : uint8_t { Own = 0, Xbox = 1, PlayStation = 2 };
+enum class ThemeId : uint8_t { own = 0, xbox = 1, playstation = 2 };
 inline constexpr int kThemeCount = 3;
 
 enum class ToastPlace : uint8_t {
-  Auto = 0,
-  TopLeft = 1,
-  Top = 2,
-  TopRight = 3,
-  BottomLeft = 4,
-  Bottom = 5,
-  BottomRight = 6,
+  automatic = 0,  // the theme's own place ("auto")
+  top_left = 1,
+  top = 2,
+  top_right = 3,
+  bottom_left = 4,
+  bottom = 5,
+  bottom_right = 6,
 };
 inline constexpr int kToastPlaceCount = 7;
 
@@ -79,11 +79,11 @@ struct ToastTiming {
 
 constexpr ToastTiming toast_timing(ThemeId t) {
   switch (t) {
-    case ThemeId::Xbox:
+    case ThemeId::xbox:
       return {0.58f, 0.58f, 0.065f};
-    case ThemeId::PlayStation:
+    case ThemeId::playstation:
       return {0.25f, 0.5f, 0.09f};
-    case ThemeId::Own:
+    case ThemeId::own:
     default:
       return {0.3f, 0.5f, 0.11f};
   }
@@ -94,7 +94,7 @@ inline constexpr float kToastExitSeconds = 0.45f;
 
 // The place a theme uses when the setting says auto.
 constexpr ToastPlace theme_auto_place(ThemeId t) {
-  return t == ThemeId::PlayStation ? ToastPlace::TopRight : ToastPlace::Bottom;
+  return t == ThemeId::playstation ? ToastPlace::top_right : ToastPlace::bottom;
 }
 
 }  // namespace ach
