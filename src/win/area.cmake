@@ -1,0 +1,1 @@
+ach_area(win DEPS base WIN_LIBS user32 gdi32)

@@ -1,0 +1,54 @@
+#pragma once
+// The two click-through layered windows "QuonAchievements", the game window search and pushing
+// finished frames. Windows build only; everything runs on the runtime thread.
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "win/overlay.h"
+
+namespace ach {
+
+struct OverlayWindows {
+  HWND toast = nullptr;
+  HWND list = nullptr;
+};
+
+// Registers the class (a failure such as an existing registration is ignored) and creates the
+// toast window and then the list window, invisible, owned by the process's main module.
+OverlayWindows create_overlay_windows();
+// The handles created above (null before), so that the window searches can skip them.
+OverlayWindows overlay_windows();
+bool is_overlay_window(HWND window);
+
+// Removes and dispatches every message waiting for this thread; never waits.
+void pump_messages();
+
+// This process's visible top-level window with the largest client area, skipping the overlays and
+// tool or transparent windows; none when no window has an area.
+HWND find_game_window();
+
+// The client area in screen coordinates; not usable when minimised, gone or under 101 pixels.
+ClientArea read_client_area(HWND game_window);
+
+// This process's visible tool or transparent top-level windows other than the two overlays.
+std::vector<HWND> find_other_overlays();
+// Hides another overlay without waiting on its thread.
+void hide_other_overlay(HWND window);
+// Shows a hidden overlay again without activating it, if it still exists.
+void restore_other_overlay(HWND window);
+
+// Shows a premultiplied BGRA picture (rows top to bottom) at screen position (x, y) with the
+// constant alpha, placed in the z-order after `insert_after` (HWND_TOPMOST or the toast window).
+// A failed bitmap leaves the window's previous picture.
+void push_picture(HWND window, const uint32_t* pixels, uint32_t width, uint32_t height, int32_t x, int32_t y,
+                  uint8_t alpha, HWND insert_after);
+
+// Hides an overlay window.
+void hide(HWND window);
+
+// Whether the window is the foreground window.
+bool is_foreground(HWND window);
+
+}  // namespace ach

@@ -1,0 +1,187 @@
+// Real windows under Wine (and Xvfb): the search, the client area and the layered pushes.
+#include "win/overlay_win.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace ach {
+namespace {
+
+LRESULT CALLBACK plain_proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }
+
+HWND make_window(int w, int h, DWORD ex = 0, bool show = true) {
+  static bool registered = false;
+  if (!registered) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = plain_proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"OverlayTestWindow";
+    RegisterClassW(&wc);
+    registered = true;
+  }
+  RECT r{0, 0, w, h};
+  AdjustWindowRectEx(&r, WS_OVERLAPPEDWINDOW, FALSE, ex);
+  HWND win = CreateWindowExW(ex, L"OverlayTestWindow", L"test", WS_OVERLAPPEDWINDOW, 40, 30, r.right - r.left,
+                             r.bottom - r.top, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (show) ShowWindow(win, SW_SHOWNOACTIVATE);
+  pump_messages();
+  return win;
+}
+
+void settle() {
+  for (int i = 0; i < 10; ++i) {
+    pump_messages();
+    Sleep(10);
+  }
+}
+
+class OverlayWindowsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { windows_ = create_overlay_windows(); }
+  static OverlayWindows windows_;
+};
+OverlayWindows OverlayWindowsTest::windows_;
+
+TEST_F(OverlayWindowsTest, CreatedInvisibleClickThroughAndNamed) {
+  for (HWND w : {windows_.toast, windows_.list}) {
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(IsWindowVisible(w));
+    EXPECT_EQ(GetWindowLongPtrW(w, GWL_EXSTYLE) & 0x080800A8, 0x080800A8);
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongPtrW(w, GWL_STYLE)) & WS_POPUP, static_cast<DWORD>(WS_POPUP));
+    wchar_t name[64] = {};
+    GetClassNameW(w, name, 64);
+    EXPECT_STREQ(name, L"QuonAchievements");
+    GetWindowTextW(w, name, 64);
+    EXPECT_STREQ(name, L"QuonAchievements");
+  }
+  EXPECT_NE(windows_.toast, windows_.list);
+  EXPECT_TRUE(is_overlay_window(windows_.toast));
+  // A second creation (class already registered) still gives working windows.
+  OverlayWindows again = create_overlay_windows();
+  EXPECT_NE(again.toast, nullptr);
+  DestroyWindow(again.toast);
+  DestroyWindow(again.list);
+  create_overlay_windows();  // keep process-wide handles pointing at live windows
+  windows_ = overlay_windows();
+}
+
+TEST_F(OverlayWindowsTest, GameSearchPicksLargestOrdinaryWindow) {
+  HWND launcher = make_window(300, 200);
+  HWND main = make_window(1200, 700);
+  HWND tool = make_window(1500, 900, WS_EX_TOOLWINDOW);
+  HWND hidden = make_window(1600, 1000, 0, false);
+  // Overlays never count, even when pushed large.
+  std::vector<uint32_t> big(1700 * 1000, 0x80000000u);
+  push_picture(windows_.list, big.data(), 1700, 1000, 0, 0, 255, HWND_TOPMOST);
+  settle();
+  EXPECT_EQ(find_game_window(), main);
+
+  // The overlay-style window is found as another overlay; the ordinary ones are not.
+  std::vector<HWND> others = find_other_overlays();
+  EXPECT_NE(std::find(others.begin(), others.end(), tool), others.end());
+  EXPECT_EQ(std::find(others.begin(), others.end(), main), others.end());
+  EXPECT_EQ(std::find(others.begin(), others.end(), windows_.list), others.end());
+
+  hide_other_overlay(tool);
+  settle();
+  EXPECT_FALSE(IsWindowVisible(tool));
+  restore_other_overlay(tool);
+  settle();
+  EXPECT_TRUE(IsWindowVisible(tool));
+  DestroyWindow(tool);
+  restore_other_overlay(tool);  // gone meanwhile: nothing happens
+
+  hide(windows_.list);
+  DestroyWindow(main);
+  settle();
+  EXPECT_EQ(find_game_window(), launcher);
+  DestroyWindow(launcher);
+  DestroyWindow(hidden);
+  settle();
+}
+
+TEST_F(OverlayWindowsTest, ClientAreaInScreenCoordinatesAndUsability) {
+  HWND game = make_window(800, 600);
+  ClientArea a = read_client_area(game);
+  EXPECT_TRUE(a.usable);
+  EXPECT_EQ(a.width, 800);
+  EXPECT_EQ(a.height, 600);
+  POINT p{0, 0};
+  ClientToScreen(game, &p);
+  EXPECT_EQ(a.left, p.x);
+  EXPECT_EQ(a.top, p.y);
+
+  struct Case {
+    int w, h;
+    bool usable;
+  };
+  for (Case c : {Case{100, 800, false}, Case{800, 100, false}, Case{101, 101, true}}) {
+    RECT r{0, 0, c.w, c.h};
+    AdjustWindowRectEx(&r, WS_OVERLAPPEDWINDOW, FALSE, 0);
+    SetWindowPos(game, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    settle();
+    ClientArea b = read_client_area(game);
+    RECT cr;
+    GetClientRect(game, &cr);
+    // The window manager may refuse tiny sizes; judge by what the window really has.
+    EXPECT_EQ(b.usable, cr.right >= 101 && cr.bottom >= 101) << c.w << "x" << c.h;
+    if (cr.right == c.w && cr.bottom == c.h) {
+      EXPECT_EQ(b.usable, c.usable) << c.w << "x" << c.h;
+    }
+  }
+
+  ShowWindow(game, SW_MINIMIZE);
+  settle();
+  EXPECT_FALSE(read_client_area(game).usable);
+  DestroyWindow(game);
+  EXPECT_FALSE(read_client_area(game).usable);
+  EXPECT_FALSE(read_client_area(nullptr).usable);
+}
+
+TEST_F(OverlayWindowsTest, PushShowsPictureAtPositionAboveTheListAndHideHides) {
+  std::vector<uint32_t> pixels(64 * 32, 0xFF204080u);
+  push_picture(windows_.list, pixels.data(), 64, 32, 300, 200, 255, HWND_TOPMOST);
+  push_picture(windows_.toast, pixels.data(), 64, 32, 310, 210, 128, HWND_TOPMOST);
+  push_picture(windows_.list, pixels.data(), 64, 32, 300, 200, 255, windows_.toast);
+  settle();
+  for (HWND w : {windows_.toast, windows_.list}) EXPECT_TRUE(IsWindowVisible(w));
+  RECT r{};
+  GetWindowRect(windows_.toast, &r);
+  EXPECT_EQ(r.left, 310);
+  EXPECT_EQ(r.top, 210);
+  EXPECT_EQ(r.right - r.left, 64);
+  EXPECT_EQ(r.bottom - r.top, 32);
+  // The toast stays above the list: walking down from the toast reaches the list.
+  bool list_below = false;
+  for (HWND w = GetWindow(windows_.toast, GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT))
+    if (w == windows_.list) list_below = true;
+  EXPECT_TRUE(list_below);
+  // No focus taken.
+  EXPECT_NE(GetForegroundWindow(), windows_.toast);
+
+  // An impossible picture (no pixels) leaves the window as it was.
+  push_picture(windows_.toast, nullptr, 64, 32, 0, 0, 255, HWND_TOPMOST);
+  GetWindowRect(windows_.toast, &r);
+  EXPECT_EQ(r.left, 310);
+
+  hide(windows_.toast);
+  hide(windows_.list);
+  settle();
+  EXPECT_FALSE(IsWindowVisible(windows_.toast));
+  EXPECT_FALSE(IsWindowVisible(windows_.list));
+}
+
+TEST(PumpMessages, DrainsWithoutWaiting) {
+  PostThreadMessageW(GetCurrentThreadId(), WM_USER + 7, 0, 0);
+  PostThreadMessageW(GetCurrentThreadId(), WM_USER + 8, 0, 0);
+  DWORD start = GetTickCount();
+  pump_messages();
+  MSG msg;
+  EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_USER, WM_USER + 100, PM_NOREMOVE));
+  pump_messages();  // empty queue: returns at once
+  EXPECT_LT(GetTickCount() - start, 1000u);
+}
+
+}  // namespace
+}  // namespace ach
