@@ -1,0 +1,1 @@
+ach_area(skin DEPS base gfx)
