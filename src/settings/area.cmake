@@ -1,0 +1,1 @@
+ach_area(settings DEPS base input progress lang)
