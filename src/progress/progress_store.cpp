@@ -1,0 +1,228 @@
+#include "progress/progress_store.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <optional>
+#include <vector>
+
+#include "base/fmt.h"
+#include "base/log.h"
+#include "base/utf.h"
+#include "progress/file_ops.h"
+#include "progress/text_file.h"
+
+namespace ach {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kHeader = "# id percent unlocked_unix\n";
+constexpr std::string_view kBackupPrefix = "progress.backup-";
+constexpr std::string_view kBackupSuffix = ".txt";
+
+// An unsigned decimal that fits 64 bits, with an optional leading "+".
+std::optional<uint64_t> read_number(std::string_view token) {
+  if (!token.empty() && token.front() == '+') token.remove_prefix(1);
+  if (token.empty()) return std::nullopt;
+  for (char c : token)
+    if (c < '0' || c > '9') return std::nullopt;
+  uint64_t v = 0;
+  auto r = std::from_chars(token.data(), token.data() + token.size(), v);
+  if (r.ec != std::errc() || r.ptr != token.data() + token.size()) return std::nullopt;
+  return v;
+}
+
+void parse_line(std::string_view line, ProgressMap& map) {
+  line = trim_unicode_space(line);
+  if (line.empty() || line.front() == '#') return;
+  uint64_t nums[3];
+  std::size_t count = 0;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    std::size_t j = i;
+    std::size_t start = i;
+    // Skip a run of white space.
+    while (j < line.size()) {
+      std::size_t k = j;
+      if (!is_unicode_space(utf8_next(line, k))) break;
+      j = k;
+    }
+    start = j;
+    while (j < line.size()) {
+      std::size_t k = j;
+      if (is_unicode_space(utf8_next(line, k))) break;
+      j = k;
+    }
+    if (j > start) {
+      if (auto n = read_number(line.substr(start, j - start))) {
+        if (count == 3) return;  // four or more numbers: not a line of ours
+        nums[count++] = *n;
+      }
+    }
+    i = j;
+  }
+  if (count != 2 && count != 3) return;
+  uint64_t id = nums[0];
+  if (id < 1 || id > kMaxAchievementId) return;
+  uint64_t p = nums[1];
+  AchievementProgress e;
+  e.percent = static_cast<uint8_t>(std::min<uint64_t>(p, 100));
+  e.unlocked_unix = count == 3 ? nums[2] : 0;
+  if (p >= 100 && e.unlocked_unix == 0) e.unlocked_unix = 1;
+  map[static_cast<uint32_t>(id)] = e;
+}
+
+#ifdef _WIN32
+std::optional<std::string> file_name_utf8(const fs::path& p) {
+  const std::wstring& n = p.filename().native();
+  return utf16_to_utf8_strict(std::u16string_view(reinterpret_cast<const char16_t*>(n.data()), n.size()));
+}
+#else
+std::optional<std::string> file_name_utf8(const fs::path& p) {
+  std::string n = p.filename().native();
+  if (!utf8_valid(n)) return std::nullopt;
+  return n;
+}
+#endif
+
+}  // namespace
+
+ProgressMap parse_progress(std::string_view text) {
+  ProgressMap map;
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    parse_line(text.substr(pos, end - pos), map);
+    pos = end + 1;
+  }
+  return map;
+}
+
+ProgressMap load_progress(const fs::path& path) {
+  try {
+    auto text = read_text_file(path);
+    if (!text) return {};
+    return parse_progress(*text);
+  } catch (...) {
+    return {};
+  }
+}
+
+std::string format_progress(const ProgressMap& map) {
+  std::string out(kHeader);
+  for (const auto& [id, e] : map) {
+    if (e.percent == 0 && e.unlocked_unix == 0) continue;
+    out += format("{} {} {}\n", id, static_cast<unsigned>(e.percent), e.unlocked_unix);
+  }
+  return out;
+}
+
+SaveResult save_progress(const fs::path& path, const ProgressMap& map) {
+  SaveResult result;
+  auto fail = [&](std::error_code ec) {
+    result.error = ec;
+    result.error_text = error_text(ec);
+    return result;
+  };
+  try {
+    fs::path parent = path.parent_path();
+    if (!parent.empty()) {
+      std::error_code ec;
+      fs::create_directories(parent, ec);
+      if (ec) return fail(ec);
+    }
+    fs::path tmp = path;
+    tmp.replace_extension("tmp");
+    if (auto ec = write_file_flushed(tmp, format_progress(map))) return fail(ec);
+    if (auto ec = replace_file(tmp, path)) return fail(ec);
+    return result;
+  } catch (...) {
+    return fail(std::make_error_code(std::errc::not_enough_memory));
+  }
+}
+
+bool save_progress_logged(const fs::path& path, const ProgressMap& map) {
+  SaveResult r = save_progress(path, map);
+  if (!r) write_log(format("could not save progress: {}", r.error_text));
+  return r.ok();
+}
+
+RecordResult record_report(ProgressMap& map, uint32_t id, uint32_t percent, uint64_t now_unix) {
+  if (id < 1 || id > kMaxAchievementId) return {};
+  AchievementProgress& e = map[id];
+  const AchievementProgress before = e;
+  e.percent = std::max<uint8_t>(e.percent, static_cast<uint8_t>(std::min<uint32_t>(percent, 100)));
+  RecordResult r;
+  if (percent >= 100 && e.unlocked_unix == 0) {
+    e.unlocked_unix = now_unix != 0 ? now_unix : 1;
+    r.new_unlock = true;
+  }
+  r.changed = !(e == before);
+  return r;
+}
+
+ProgressNote reset_progress(const fs::path& data_folder, ProgressMap& map, uint64_t now_unix) {
+  const fs::path progress = data_folder / kProgressFileName;
+  const fs::path backup = data_folder / format("progress.backup-{}.txt", now_unix);
+  std::error_code ec;
+  fs::file_status st = fs::status(progress, ec);
+  // Only a file that is known to be missing goes without a copy: when its state cannot be read,
+  // the copy is tried, and its failure keeps the progress.
+  const bool missing = st.type() == fs::file_type::not_found;
+  if (!missing) {
+    if (auto err = copy_file_replacing(progress, backup)) {
+      std::string text = error_text(err);
+      write_log(format("could not copy progress, nothing reset: {}", text));
+      return {ProgressNote::Kind::CopyFailed, format("{}: {}", path_text(backup), text)};
+    }
+  }
+  map.clear();
+  (void)save_progress(progress, map);
+  write_log(format("progress reset, copy in {}", path_text(backup)));
+  return {ProgressNote::Kind::Cleared, {}};
+}
+
+ProgressNote reset_progress(const fs::path& data_folder, ProgressMap& map) {
+  return reset_progress(data_folder, map, unix_now());
+}
+
+ProgressNote restore_progress(const fs::path& data_folder, ProgressMap& map) {
+  const ProgressNote none{ProgressNote::Kind::NothingToRestore, {}};
+  std::vector<std::string> names;
+  std::error_code ec;
+  fs::directory_iterator it(data_folder, ec);
+  if (ec) return none;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) return none;
+    auto name = file_name_utf8(it->path());
+    if (!name || name->size() < 16) continue;
+    if (!name->starts_with(kBackupPrefix) || !name->ends_with(kBackupSuffix)) continue;
+    names.push_back(std::move(*name));
+  }
+  if (ec || names.empty()) return none;
+  // Byte order of the names: copies made by the system have ten-digit seconds and sort by time.
+  const std::string& last = *std::max_element(names.begin(), names.end());
+  const fs::path chosen = data_folder / path_from_utf8(last);
+  auto text = read_text_file(chosen);
+  if (!text) return none;
+  map = parse_progress(*text);
+  (void)save_progress(data_folder / kProgressFileName, map);
+  write_log(format("progress brought back from {}", path_text(chosen)));
+  return {ProgressNote::Kind::Restored, {}};
+}
+
+std::size_t count_unlocked(const ProgressMap& map) {
+  return static_cast<std::size_t>(
+      std::count_if(map.begin(), map.end(), [](const auto& kv) { return kv.second.unlocked(); }));
+}
+
+uint64_t unix_now() {
+  auto secs = std::chrono::duration_cast<std::chrono::seconds>(
+                  std::chrono::system_clock::now().time_since_epoch())
+                  .count();
+  return secs < 0 ? 0 : static_cast<uint64_t>(secs);
+}
+
+}  // namespace ach

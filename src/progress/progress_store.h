@@ -1,0 +1,77 @@
+#pragma once
+// The system's own record of unlocks: progress.txt in the data folder, merged from the game's reports,
+// with reset (clear after taking a copy) and restore (bring back the newest copy). Runtime thread only.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace ach {
+
+inline constexpr uint32_t kMaxAchievementId = 4096;
+
+struct AchievementProgress {
+  uint8_t percent = 0;         // highest percent ever reported, 0..100
+  uint64_t unlocked_unix = 0;  // 0 locked, 1 unlocked at an unknown time, else Unix seconds
+  bool unlocked() const { return unlocked_unix != 0; }
+  bool operator==(const AchievementProgress&) const = default;
+};
+
+// Ordered by id; ids 1..4096.
+using ProgressMap = std::map<uint32_t, AchievementProgress>;
+
+// The outcome of a save: empty error on success, else the first error met with its system text.
+struct SaveResult {
+  std::error_code error;
+  std::string error_text;
+  bool ok() const { return !error; }
+  explicit operator bool() const { return ok(); }
+};
+
+// What one merged report did.
+struct RecordResult {
+  bool changed = false;     // percent or unlock time differs from before
+  bool new_unlock = false;  // it went from locked to unlocked
+  bool operator==(const RecordResult&) const = default;
+};
+
+// The settings note that a reset or restore asks for. Cleared, Restored and NothingToRestore map to
+// the language's reset_done, restore_done and restore_none texts; CopyFailed shows `detail`, the
+// backup path and the system error ("{}: {}"), which is not translated.
+struct ProgressNote {
+  enum class Kind { Cleared, CopyFailed, Restored, NothingToRestore };
+  Kind kind = Kind::NothingToRestore;
+  std::string detail;
+  bool operator==(const ProgressNote&) const = default;
+};
+
+inline constexpr std::string_view kProgressFileName = "progress.txt";
+
+// An absent, unreadable or undecodable file gives an empty map.
+ProgressMap load_progress(const std::filesystem::path& path);
+// Line by line; lines that do not read are skipped, a later line for an id replaces an earlier one.
+ProgressMap parse_progress(std::string_view text);
+// The header line, then "id percent unlocked_unix" per entry that is not all zero, in id order.
+std::string format_progress(const ProgressMap& map);
+// Creates the parent folders, writes <path with extension tmp>, then renames it onto `path`. The file
+// at `path` always holds either its old or its new complete content.
+SaveResult save_progress(const std::filesystem::path& path, const ProgressMap& map);
+// save_progress for the runtime's once-per-pass save: a failure is logged as
+// "could not save progress: {}"; the map is untouched so the next change tries again.
+bool save_progress_logged(const std::filesystem::path& path, const ProgressMap& map);
+// Merges one report received at wall-clock `now_unix` (0 when the clock failed).
+RecordResult record_report(ProgressMap& map, uint32_t id, uint32_t percent, uint64_t now_unix);
+// Copies progress.txt to progress.backup-<now>.txt, then clears and saves the map. When the copy
+// fails nothing is reset and the note carries the path and the error.
+ProgressNote reset_progress(const std::filesystem::path& data_folder, ProgressMap& map, uint64_t now_unix);
+ProgressNote reset_progress(const std::filesystem::path& data_folder, ProgressMap& map);
+// Brings back the copy whose name sorts last and saves it as progress.txt.
+ProgressNote restore_progress(const std::filesystem::path& data_folder, ProgressMap& map);
+std::size_t count_unlocked(const ProgressMap& map);
+
+// Whole seconds since the Unix epoch by the wall clock, 0 before the epoch.
+uint64_t unix_now();
+
+}  // namespace ach
