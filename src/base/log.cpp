@@ -1,30 +1,58 @@
 #include "base/log.h"
 
 #include <chrono>
-#include <cstdio>
 #include <mutex>
 #include <string>
 
 #include "base/fmt.h"
+#include "base/log_file.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace ach {
+
+#ifndef _WIN32
+namespace log_file {
+struct Handle {
+  int fd;
+};
+
+Handle* open(const std::filesystem::path& path) noexcept {
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return nullptr;
+  Handle* h = new (std::nothrow) Handle{fd};
+  if (!h) ::close(fd);
+  return h;
+}
+
+bool write(Handle* h, const char* data, std::size_t size) noexcept {
+  ssize_t n = ::write(h->fd, data, size);
+  return n >= 0 && static_cast<std::size_t>(n) == size;
+}
+
+void close(Handle* h) noexcept {
+  ::close(h->fd);
+  delete h;
+}
+}  // namespace log_file
+#endif
+
 namespace {
 std::mutex g_log_mutex;
-std::FILE* g_log = nullptr;
+log_file::Handle* g_log = nullptr;
 }  // namespace
 
 void open_log(const std::filesystem::path& path) {
-#ifdef _WIN32
-  std::FILE* f = _wfopen(path.c_str(), L"ab");
-#else
-  std::FILE* f = std::fopen(path.c_str(), "ab");
-#endif
+  log_file::Handle* h = log_file::open(path);
   std::lock_guard<std::mutex> lock(g_log_mutex);
-  if (g_log) std::fclose(g_log);
-  g_log = f;
+  if (g_log) log_file::close(g_log);
+  g_log = h;
 }
 
-void write_log(std::string_view message) {
+void write_log(std::string_view message) noexcept {
   try {
     std::lock_guard<std::mutex> lock(g_log_mutex);
     if (!g_log) return;
@@ -32,8 +60,7 @@ void write_log(std::string_view message) {
     long long secs = std::chrono::duration_cast<std::chrono::seconds>(now).count();
     if (secs < 0) secs = 0;
     std::string line = format("[{}] {}\n", secs, message);
-    std::fwrite(line.data(), 1, line.size(), g_log);
-    std::fflush(g_log);
+    log_file::write(g_log, line.data(), line.size());
   } catch (...) {
   }
 }

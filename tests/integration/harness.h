@@ -144,6 +144,7 @@ inline std::vector<std::string> log_messages(std::string_view log) {
 class Env {
  public:
   Env& set(std::string name, std::string value) { return put(std::move(name), std::move(value)); }
+  Env& set(std::string name, const char* value) { return put(std::move(name), std::string(value)); }
   Env& set(std::string name, const fs::path& value) { return put(std::move(name), to_utf8(value.wstring())); }
   Env& unset(std::string name) { return put(std::move(name), std::nullopt); }
   const std::vector<std::pair<std::string, std::optional<std::string>>>& entries() const { return entries_; }

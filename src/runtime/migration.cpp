@@ -1,0 +1,96 @@
+#include "runtime/migration.h"
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+
+#include "base/fmt.h"
+
+namespace ach {
+namespace fs = std::filesystem;
+
+namespace {
+
+// "Exists" as far as its metadata can be read: an unreadable entry counts as absent.
+bool present(const fs::path& p) {
+  std::error_code ec;
+  return fs::exists(fs::status(p, ec));
+}
+
+// Byte copy through streams: the MinGW std::filesystem::copy_file refuses to overwrite (it takes
+// any two files for the same one, having no inode numbers). A copy that fails half-way is removed
+// so that no truncated progress or settings file is left to be mistaken for the real one.
+void copy_bytes(const fs::path& from, const fs::path& to) {
+  std::string bytes;
+  {
+    std::ifstream in(from, std::ios::binary);
+    if (!in) return;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) return;
+  }
+  bool ok;
+  {
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    if (!out) return;
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    ok = out.good();
+  }
+  if (!ok) {
+    std::error_code ec;
+    fs::remove(to, ec);
+  }
+}
+
+void copy_if_missing(const fs::path& from, const fs::path& to) {
+  if (present(from) && !present(to)) copy_bytes(from, to);
+}
+
+}  // namespace
+
+bool same_path_components(const fs::path& a, const fs::path& b) {
+  auto ai = a.begin(), bi = b.begin();
+  auto skip_empty = [](fs::path::iterator& it, const fs::path::iterator& end) {
+    while (it != end && it->empty()) ++it;
+  };
+  for (;;) {
+    skip_empty(ai, a.end());
+    skip_empty(bi, b.end());
+    if (ai == a.end() || bi == b.end()) return ai == a.end() && bi == b.end();
+    if (ai->native() != bi->native()) return false;
+    ++ai;
+    ++bi;
+  }
+}
+
+std::optional<fs::path> migrate_data_folder(const fs::path& data_folder, const fs::path& local_app_data,
+                                            const LogFn& log) {
+  if (present(data_folder / "progress.txt")) return std::nullopt;
+  std::optional<fs::path> source;
+  for (fs::path candidate : {local_app_data / "quon" / "achievements", local_app_data / "mirelan" / "Achievements"}) {
+    if (same_path_components(candidate, data_folder)) continue;
+    if (present(candidate / "progress.txt")) {
+      source = candidate;
+      break;
+    }
+  }
+  if (!source) return std::nullopt;
+
+  std::error_code ec;
+  fs::create_directories(data_folder / "icons", ec);
+  copy_if_missing(*source / "config.ini", data_folder / "config.ini");
+  copy_if_missing(*source / "progress.txt", data_folder / "progress.txt");
+  fs::directory_iterator it(*source / "icons", ec);
+  if (!ec) {
+    for (fs::directory_iterator end; it != end; it.increment(ec)) {
+      if (ec) break;
+      std::error_code type_ec;
+      if (it->is_regular_file(type_ec)) copy_bytes(it->path(), data_folder / "icons" / it->path().filename());
+    }
+  }
+  if (log) log(format("moved progress, settings and own icons over from {}", path_text(*source)));
+  return source;
+}
+
+}  // namespace ach
