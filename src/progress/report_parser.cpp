@@ -1,0 +1,165 @@
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "base/utf.h"
+#include "progress/report.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace ach {
+namespace {
+
+constexpr char kMarker[] = "progressUpdate";
+constexpr std::size_t kMarkerLen = sizeof kMarker - 1;
+static_assert(kMarkerLen == 14);
+
+#if defined(__SSE2__)
+// Two-byte filter, 32 positions per step: a position is a candidate only when it holds 'p' and
+// the byte 8 further on holds 'U'. Capital U is rare in JSON, so candidates are few even in text
+// full of 'p's, and each is settled by one compare.
+constexpr std::size_t kSecondAt = 8;
+static_assert(kMarker[kSecondAt] == 'U');
+
+inline bool marker_at(const unsigned char* p, std::size_t i, std::size_t n) {
+  return i + kMarkerLen <= n && std::memcmp(p + i, kMarker, kMarkerLen) == 0;
+}
+
+bool scan_marker(const unsigned char* p, std::size_t n) noexcept {
+  const __m128i first = _mm_set1_epi8('p');
+  const __m128i second = _mm_set1_epi8('U');
+  std::size_t i = 0;
+  for (; i + 32 + kSecondAt <= n; i += 32) {
+    const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16));
+    const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + kSecondAt));
+    const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16 + kSecondAt));
+    const __m128i m0 = _mm_and_si128(_mm_cmpeq_epi8(a0, first), _mm_cmpeq_epi8(b0, second));
+    const __m128i m1 = _mm_and_si128(_mm_cmpeq_epi8(a1, first), _mm_cmpeq_epi8(b1, second));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(m0, m1)));
+    if (mask == 0) [[likely]]
+      continue;
+    mask = static_cast<unsigned>(_mm_movemask_epi8(m0)) |
+           (static_cast<unsigned>(_mm_movemask_epi8(m1)) << 16);
+    while (mask) {
+      const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (marker_at(p, at, n)) return true;
+      mask &= mask - 1;
+    }
+  }
+  for (; i + kMarkerLen <= n; ++i) {
+    if (p[i] == 'p' && marker_at(p, i, n)) return true;
+  }
+  return false;
+}
+#else
+bool scan_marker(const unsigned char* p, std::size_t n) noexcept {
+  for (std::size_t i = 0; i + kMarkerLen <= n; ++i) {
+    const void* hit = std::memchr(p + i, 'p', n - kMarkerLen + 1 - i);
+    if (!hit) return false;
+    i = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - p);
+    if (std::memcmp(p + i, kMarker, kMarkerLen) == 0) return true;
+  }
+  return false;
+}
+#endif
+
+void skip_space(std::string_view s, std::size_t& i) {
+  while (i < s.size()) {
+    std::size_t j = i;
+    if (!is_unicode_space(utf8_next(s, j))) return;
+    i = j;
+  }
+}
+
+// The value of the first occurrence of `key` in the object text: white space, ":", white space, an
+// optional quote, then the longest run of digits as an unsigned 32-bit number. Any failure at that
+// first occurrence makes the key absent.
+bool read_key(std::string_view obj, std::string_view key, uint32_t& out) {
+  std::size_t i = obj.find(key);
+  if (i == std::string_view::npos) return false;
+  i += key.size();
+  skip_space(obj, i);
+  if (i >= obj.size() || obj[i] != ':') return false;
+  ++i;
+  skip_space(obj, i);
+  if (i < obj.size() && obj[i] == '"') ++i;
+  uint64_t v = 0;
+  std::size_t digits = 0;
+  for (; i < obj.size() && obj[i] >= '0' && obj[i] <= '9'; ++i, ++digits) {
+    if (v <= 0xFFFFFFFFull) v = v * 10 + static_cast<uint64_t>(obj[i] - '0');
+  }
+  if (digits == 0 || v > 0xFFFFFFFFull) return false;
+  out = static_cast<uint32_t>(v);
+  return true;
+}
+
+}  // namespace
+
+bool contains_progress_marker(const void* bytes, std::size_t length) noexcept {
+  if (!bytes || length < kMarkerLen) return false;
+  return scan_marker(static_cast<const unsigned char*>(bytes), length);
+}
+
+std::vector<ProgressReport> parse_progress_update(const void* bytes, std::size_t length) {
+  std::vector<ProgressReport> out;
+  if (!bytes || length == 0) return out;
+  std::string_view s(static_cast<const char*>(bytes), length);
+  if (s.back() == '\0') s.remove_suffix(1);
+  if (!utf8_valid(s)) return out;
+  if (s.find("\"progressUpdate\"") == std::string_view::npos) return out;
+  std::size_t pos = s.find("\"achievements\"");
+  if (pos == std::string_view::npos) return out;
+  for (;;) {
+    const std::size_t open = s.find('{', pos);
+    if (open == std::string_view::npos) break;
+    const std::size_t close = s.find('}', open);
+    if (close == std::string_view::npos) break;
+    const std::string_view obj = s.substr(open + 1, close - open - 1);
+    uint32_t id = 0, percent = 0;
+    if (read_key(obj, "\"id\"", id) && read_key(obj, "\"percentComplete\"", percent) && id >= 1 &&
+        id <= 4096) {
+      out.push_back({id, std::min<uint32_t>(percent, 100)});
+    }
+    pos = close + 1;
+  }
+  return out;
+}
+
+bool ReportGate::set_sender(ReportSender sender) {
+  if (!sender) return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (has_sender_.load(std::memory_order_relaxed)) return false;
+  sender_ = std::move(sender);
+  has_sender_.store(true, std::memory_order_release);
+  return true;
+}
+
+void ReportGate::accept(const void* bytes, std::size_t length) noexcept {
+  if (length < kMarkerLen || length > kMaxReportBody || !bytes) return;
+  if (!scan_marker(static_cast<const unsigned char*>(bytes), length)) return;
+  if (!has_sender_.load(std::memory_order_acquire)) return;
+  try {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const ProgressReport& r : parse_progress_update(bytes, length)) {
+      // A receiver that is gone refuses the pair; the rest are still offered.
+      (void)sender_.send(r);
+    }
+  } catch (...) {
+    // An allocation or lock failure loses this body's reports, never the game's call.
+  }
+}
+
+namespace {
+constinit ReportGate g_report_gate;
+}  // namespace
+
+bool set_report_sender(ReportSender sender) { return g_report_gate.set_sender(std::move(sender)); }
+
+void accept_request_body(const void* bytes, std::size_t length) noexcept {
+  g_report_gate.accept(bytes, length);
+}
+
+}  // namespace ach
