@@ -1,0 +1,454 @@
+// Frame composition: patches, the cell reveal and the output transform folded into window bytes.
+// The three ways of compose_frame share the per-pixel arithmetic below, so they give the same bytes.
+#include "gfx/frame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <system_error>
+#include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace ach {
+
+namespace {
+
+// ---- float to bytes ----
+
+#if defined(__SSE2__)
+inline __m128i units4(const Pixel* p) {
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+  const __m128 k255 = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
+  __m128i q[4];
+  for (int i = 0; i < 4; ++i) {
+    __m128 v = _mm_loadu_ps(&p[i].r);
+    // max(v, 0) keeps NaN out exactly like channel_byte: v > 0 ? v : 0.
+    v = _mm_min_ps(_mm_max_ps(v, zero), one);
+    v = _mm_add_ps(_mm_mul_ps(v, k255), half);
+    q[i] = _mm_shuffle_epi32(_mm_cvttps_epi32(v), _MM_SHUFFLE(3, 0, 1, 2));  // r g b a -> b g r a
+  }
+  return _mm_packus_epi16(_mm_packs_epi32(q[0], q[1]), _mm_packs_epi32(q[2], q[3]));
+}
+#endif
+
+// Converts n pixels. Whole frames go out with non-temporal stores: the window takes the bytes from
+// memory, and streaming past the cache keeps the canvas there.
+void convert_run(const Pixel* src, uint32_t* dst, size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  while (i < n && (reinterpret_cast<uintptr_t>(dst + i) & 15u) != 0) {
+    dst[i] = pixel_unit(src[i]);
+    ++i;
+  }
+  for (; i + 4 <= n; i += 4) _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), units4(src + i));
+  _mm_sfence();
+#endif
+  for (; i < n; ++i) dst[i] = pixel_unit(src[i]);
+}
+
+// ---- composed picture C ----
+
+bool patches_sorted(const std::vector<Patch>& patches) {
+  for (size_t i = 1; i < patches.size(); ++i)
+    if (patches[i].index < patches[i - 1].index) return false;
+  return true;
+}
+
+// C: the canvas pixels, or a per-thread copy with the patches applied (later ones win).
+const Pixel* composed_c(const Canvas& c, std::vector<Pixel>& scratch) {
+  if (c.patches.empty()) return c.data();
+  const size_t n = c.pixel_count();
+  scratch.resize(n);
+  if (n) std::memcpy(static_cast<void*>(scratch.data()), c.data(), n * sizeof(Pixel));
+  for (const Patch& p : c.patches)
+    if (p.index < n) scratch[p.index] = p.pixel;
+  return scratch.data();
+}
+
+const Pixel* previous_of(const Canvas& c) {
+  if (!c.previous || c.previous->size() != c.pixel_count() || c.pixel_count() == 0) return nullptr;
+  return c.previous->data();
+}
+
+// ---- the reveal R ----
+
+struct RevealRow {
+  bool plain = true;  // the whole row is C
+  float fy = 0, top = 0, cyf = 0;
+  size_t row_base = 0;  // columns × cy
+};
+
+struct RevealSource {
+  const Pixel* C = nullptr;
+  const Pixel* P = nullptr;  // null: no reveal applies, R = C
+  const Reveal* rv = nullptr;
+  uint32_t W = 0, H = 0;
+  float pitch = 0;  // cell w + column gap
+  size_t cells = 0;
+
+  RevealRow row(int y) const {
+    RevealRow r;
+    if (!P) return r;
+    const Reveal& v = *rv;
+    r.fy = static_cast<float>(y);
+    r.cyf = std::floor((r.fy - v.y0 + 1.0f) / v.row_pitch);
+    if (!(r.cyf >= 0.0f) || !(r.cyf < 4.0e9f)) return r;
+    if (r.fy < v.y0 - 1.0f) return r;
+    r.top = r.cyf * v.row_pitch + v.y0;
+    if (r.fy >= r.top + v.row_pitch) return r;
+    const size_t cy = static_cast<size_t>(r.cyf);
+    if (v.columns == 0 || cy > cells / v.columns) return r;
+    r.row_base = v.columns * cy;
+    if (r.row_base >= cells) return r;
+    r.plain = false;
+    return r;
+  }
+
+  Pixel at(const RevealRow& r, int x, int y) const {
+    const size_t idx = static_cast<size_t>(x) + static_cast<size_t>(y) * W;
+    if (r.plain) return C[idx];
+    const Reveal& v = *rv;
+    const float fx = static_cast<float>(x);
+    const float cxf = std::floor((fx - v.x0 + 1.0f) / pitch);
+    if (!(cxf >= 0.0f) || fx < v.x0 - 1.0f || !(cxf < static_cast<float>(v.columns))) return C[idx];
+    const size_t cx = static_cast<size_t>(cxf);
+    if (cx >= v.columns) return C[idx];
+    const size_t n = cx + r.row_base;
+    if (n >= cells) return C[idx];
+    const float w = v.progress[n];
+    const float s = std::round((1.0f - w) * 12.0f);
+    const Pixel p = P[idx];
+    if (!(std::fabs(s) <= 1.0e6f)) return p;
+    const float fyp = r.fy - s;
+    if (fyp < r.top - 1.0f || fyp >= r.top + v.cell_h + 1.0f || fx >= v.x0 + pitch * cxf + v.cell_w + 1.0f)
+      return p;
+    const long yp = static_cast<long>(y) - static_cast<long>(s);
+    Pixel q{};
+    if (yp >= 0 && yp < static_cast<long>(H)) q = C[static_cast<size_t>(x) + static_cast<size_t>(yp) * W];
+    return Pixel{p.r + (q.r - p.r) * w, p.g + (q.g - p.g) * w, p.b + (q.b - p.b) * w, p.a + (q.a - p.a) * w};
+  }
+};
+
+RevealSource reveal_source(const Canvas& c, const Pixel* C) {
+  RevealSource s;
+  s.C = C;
+  s.W = c.width;
+  s.H = c.height;
+  if (c.reveal) {
+    s.P = previous_of(c);
+    s.rv = &*c.reveal;
+    s.pitch = c.reveal->cell_w + c.reveal->column_gap;
+    s.cells = c.reveal->progress.size();
+  }
+  return s;
+}
+
+// ---- the transform T, pixel by pixel over a range of the frame ----
+
+struct TransformSource {
+  RevealSource R;
+  bool has_t = false;
+  float alpha = 1, ox = 0, oy = 0, scale = 1, hw = 0, hh = 0;
+
+  // Writes T for frame pixels [begin, end) into out (same count).
+  void span(size_t begin, size_t end, Pixel* out) const {
+    const uint32_t W = R.W;
+    size_t i = begin;
+    while (i < end) {
+      const int y = static_cast<int>(i / W);
+      const int x0 = static_cast<int>(i % W);
+      const size_t row_end = std::min(end, static_cast<size_t>(y + 1) * W);
+      const int x1 = x0 + static_cast<int>(row_end - i);
+      if (!has_t) {
+        const RevealRow rr = R.row(y);
+        for (int x = x0; x < x1; ++x) *out++ = R.at(rr, x, y);
+      } else {
+        const float sy = (static_cast<float>(y) - oy - hh) / scale + hh;
+        if (!(sy >= 0.0f && sy < static_cast<float>(R.H))) {
+          for (int x = x0; x < x1; ++x) *out++ = Pixel{};
+        } else {
+          const int syi = static_cast<int>(sy);
+          const RevealRow rr = R.row(syi);
+          for (int x = x0; x < x1; ++x) {
+            const float sx = (static_cast<float>(x) - ox - hw) / scale + hw;
+            if (sx >= 0.0f && sx < static_cast<float>(W)) {
+              const Pixel v = R.at(rr, static_cast<int>(sx), syi);
+              *out++ = Pixel{alpha * v.r, alpha * v.g, alpha * v.b, alpha * v.a};
+            } else {
+              *out++ = Pixel{};
+            }
+          }
+        }
+      }
+      i = row_end;
+    }
+  }
+};
+
+TransformSource transform_source(const Canvas& c, const Pixel* C) {
+  TransformSource t;
+  t.R = reveal_source(c, C);
+  if (c.transform) {
+    t.has_t = true;
+    t.alpha = c.transform->alpha;
+    t.ox = c.transform->offset_x;
+    t.oy = c.transform->offset_y;
+    t.scale = c.transform->scale;
+    t.hw = static_cast<float>(c.width) / 2.0f;
+    t.hh = static_cast<float>(c.height) / 2.0f;
+  }
+  return t;
+}
+
+// One worker's chunk: T and the conversion fused, through a small buffer on the stack.
+void convert_chunk(const TransformSource& t, size_t begin, size_t end, uint32_t* out) {
+  constexpr size_t kBlock = 256;
+  alignas(64) Pixel buf[kBlock];
+  for (size_t i = begin; i < end; i += kBlock) {
+    const size_t e = std::min(end, i + kBlock);
+    t.span(i, e, buf);
+    convert_run(buf, out + i, e - i);
+  }
+}
+
+thread_local std::vector<Pixel> tl_composed;
+thread_local std::vector<Pixel> tl_row;
+thread_local std::vector<Patch> tl_sorted;
+
+}  // namespace
+
+namespace frame_detail {
+
+unsigned worker_count() {
+  const unsigned n = std::thread::hardware_concurrency();
+  if (n == 0) return 1;
+  return n < 8 ? n : 8;
+}
+
+bool compose_plain(const Canvas& c, std::vector<uint32_t>& out) {
+  if (c.reveal || c.transform) return false;
+  const size_t n = c.pixel_count();
+  out.resize(n);
+  if (n == 0) return true;
+  convert_run(c.data(), out.data(), n);
+  for (const Patch& p : c.patches)
+    if (p.index < n) out[p.index] = pixel_unit(p.pixel);
+  return true;
+}
+
+bool compose_rows(const Canvas& c, std::vector<uint32_t>& out) {
+  int64_t oy = 0;
+  float alpha = 1.0f;
+  if (c.transform) {
+    const Transform& t = *c.transform;
+    if (t.offset_x != 0.0f || t.scale != 1.0f || !(t.offset_y >= 0.0f) || t.offset_y != std::floor(t.offset_y))
+      return false;
+    oy = t.offset_y < 1.0e9f ? static_cast<int64_t>(t.offset_y) : int64_t{1} << 40;
+    alpha = t.alpha;
+  }
+  if (c.reveal && !c.previous) return false;
+  const uint32_t W = c.width, H = c.height;
+  const size_t n = c.pixel_count();
+  out.resize(n);
+  if (n == 0) return true;
+  const int64_t zero_rows = std::min<int64_t>(oy, H);
+  if (zero_rows > 0) std::memset(out.data(), 0, static_cast<size_t>(zero_rows) * W * sizeof(uint32_t));
+  const bool has_alpha = c.transform.has_value();
+  std::vector<Pixel>& row = tl_row;
+  row.resize(W);
+
+  // Patches of a row come from a cursor over the list in index order; a list appended out of order
+  // is put in order first, keeping the later of equal indices last.
+  const std::vector<Patch>* patches = &c.patches;
+  if (!c.reveal && !patches_sorted(c.patches)) {
+    tl_sorted = c.patches;
+    std::stable_sort(tl_sorted.begin(), tl_sorted.end(),
+                     [](const Patch& a, const Patch& b) { return a.index < b.index; });
+    patches = &tl_sorted;
+  }
+  const Pixel* C = c.reveal ? composed_c(c, tl_composed) : c.data();
+  const RevealSource R = reveal_source(c, C);
+  size_t cursor = 0;
+  const std::vector<Patch>& pl = *patches;
+
+  for (uint32_t r = 0; r < H; ++r) {
+    const int64_t dst_row = static_cast<int64_t>(r) + oy;
+    if (dst_row >= static_cast<int64_t>(H)) break;
+    const size_t row_begin = static_cast<size_t>(r) * W, row_end = row_begin + W;
+    uint32_t* dst = out.data() + static_cast<size_t>(dst_row) * W;
+    const Pixel* src = C + row_begin;
+    bool copied = false;
+    if (c.reveal) {
+      const RevealRow rr = R.row(static_cast<int>(r));
+      if (!rr.plain) {
+        for (uint32_t x = 0; x < W; ++x) row[x] = R.at(rr, static_cast<int>(x), static_cast<int>(r));
+        copied = true;
+      }
+    } else {
+      while (cursor < pl.size() && pl[cursor].index < row_begin) ++cursor;
+      if (cursor < pl.size() && pl[cursor].index < row_end) {
+        std::memcpy(static_cast<void*>(row.data()), src, W * sizeof(Pixel));
+        for (; cursor < pl.size() && pl[cursor].index < row_end; ++cursor)
+          row[pl[cursor].index - row_begin] = pl[cursor].pixel;
+        copied = true;
+      }
+    }
+    if (has_alpha) {
+      if (!copied) std::memcpy(static_cast<void*>(row.data()), src, W * sizeof(Pixel));
+      for (uint32_t x = 0; x < W; ++x) {
+        Pixel& p = row[x];
+        p = Pixel{alpha * p.r, alpha * p.g, alpha * p.b, alpha * p.a};
+      }
+      copied = true;
+    }
+    convert_run(copied ? row.data() : src, dst, W);
+  }
+  return true;
+}
+
+void compose_parallel(const Canvas& c, std::vector<uint32_t>& out, unsigned threads) {
+  const size_t n = c.pixel_count();
+  out.resize(n);
+  if (n == 0) return;
+  const Pixel* C = composed_c(c, tl_composed);
+  const TransformSource t = transform_source(c, C);
+  if (threads < 1) threads = 1;
+  if (threads > 8) threads = 8;
+  const size_t chunk = std::max<size_t>((n + threads - 1) / threads, 1);
+  uint32_t* dst = out.data();
+  std::thread workers[8];
+  bool started[8] = {};
+  size_t count = 0;
+  for (size_t begin = 0; begin < n; begin += chunk, ++count) {
+    const size_t end = std::min(n, begin + chunk);
+    try {
+      workers[count] = std::thread([&t, begin, end, dst] { convert_chunk(t, begin, end, dst); });
+      started[count] = true;
+    } catch (...) {
+      started[count] = false;  // computed below on this thread: the same frame, only later
+    }
+  }
+  for (size_t k = 0; k < count; ++k) {
+    if (started[k]) {
+      workers[k].join();
+    } else {
+      const size_t begin = k * chunk, end = std::min(n, begin + chunk);
+      convert_chunk(t, begin, end, dst);
+    }
+  }
+}
+
+}  // namespace frame_detail
+
+void compose_frame_into(const Canvas& canvas, std::vector<uint32_t>& out) {
+  if (frame_detail::compose_plain(canvas, out)) return;
+  if (frame_detail::compose_rows(canvas, out)) return;
+  frame_detail::compose_parallel(canvas, out, frame_detail::worker_count());
+}
+
+std::vector<uint32_t> compose_frame(const Canvas& canvas) {
+  std::vector<uint32_t> out;
+  compose_frame_into(canvas, out);
+  return out;
+}
+
+void compose_pixels(const Canvas& canvas, std::vector<Pixel>& out) {
+  const size_t n = canvas.pixel_count();
+  out.resize(n);
+  if (n == 0) return;
+  if (!canvas.reveal && !canvas.transform) {
+    std::memcpy(static_cast<void*>(out.data()), canvas.data(), n * sizeof(Pixel));
+    for (const Patch& p : canvas.patches)
+      if (p.index < n) out[p.index] = p.pixel;
+    return;
+  }
+  std::vector<Pixel> composed;
+  const Pixel* C = composed_c(canvas, composed);
+  transform_source(canvas, C).span(0, n, out.data());
+}
+
+void set_reveal(Canvas& canvas, std::vector<float> progress, size_t columns, float x0, float y0, float cell_w,
+                float cell_h, float row_pitch, float column_gap) {
+  bool any = false;
+  for (float p : progress) any = any || p < 0.999f;
+  if (!any) return;
+  Reveal r;
+  r.progress = std::move(progress);
+  r.columns = columns;
+  r.x0 = x0;
+  r.y0 = y0;
+  r.cell_w = cell_w;
+  r.cell_h = cell_h;
+  r.row_pitch = row_pitch;
+  r.column_gap = column_gap;
+  canvas.reveal = std::move(r);
+}
+
+Canvas capture_region(const Canvas& source, int x, int y, uint32_t w, uint32_t h) {
+  Canvas out;
+  out.width = w;
+  out.height = h;
+  out.pixels = PixelArray(static_cast<size_t>(w) * h);
+  if (out.pixel_count() == 0) return out;
+  const Pixel* src = previous_of(source);
+  if (!src) src = source.data();
+  Pixel* dst = out.write();
+  const int64_t sw = source.width, sh = source.height;
+  for (uint32_t j = 0; j < h; ++j) {
+    Pixel* drow = dst + static_cast<size_t>(j) * w;
+    const int64_t sy = static_cast<int64_t>(y) + j;
+    const int64_t sx0 = std::max<int64_t>(x, 0), sx1 = std::min<int64_t>(static_cast<int64_t>(x) + w, sw);
+    if (sy < 0 || sy >= sh || sx0 >= sx1 || !src) {
+      std::fill(drow, drow + w, Pixel{});
+      continue;
+    }
+    const size_t lead = static_cast<size_t>(sx0 - x), mid = static_cast<size_t>(sx1 - sx0);
+    std::fill(drow, drow + lead, Pixel{});
+    std::memcpy(static_cast<void*>(drow + lead), src + static_cast<size_t>(sy * sw + sx0), mid * sizeof(Pixel));
+    std::fill(drow + lead + mid, drow + w, Pixel{});
+  }
+  return out;
+}
+
+namespace {
+
+template <class Emit>
+void for_layer(const Canvas& target, const Canvas& layer, int x, int y, Emit emit) {
+  const int64_t tw = target.width, th = target.height, lw = layer.width, lh = layer.height;
+  const int64_t j0 = std::max<int64_t>(0, -static_cast<int64_t>(y)), j1 = std::min<int64_t>(lh, th - y);
+  const int64_t i0 = std::max<int64_t>(0, -static_cast<int64_t>(x)), i1 = std::min<int64_t>(lw, tw - x);
+  if (j0 >= j1 || i0 >= i1) return;
+  const Pixel* v = layer.data();
+  std::vector<Pixel> composed;
+  if (layer.reveal || layer.transform || !layer.patches.empty()) {
+    compose_pixels(layer, composed);
+    v = composed.data();
+  }
+  for (int64_t j = j0; j < j1; ++j) {
+    const size_t trow = static_cast<size_t>((y + j) * tw + x);
+    const Pixel* lrow = v + static_cast<size_t>(j * lw);
+    for (int64_t i = i0; i < i1; ++i) emit(trow + static_cast<size_t>(i), lrow[i]);
+  }
+}
+
+}  // namespace
+
+void stamp_layer(Canvas& target, const Canvas& layer, int x, int y) {
+  target.patches.reserve(target.patches.size() + layer.pixel_count());
+  for_layer(target, layer, x, y, [&](size_t idx, const Pixel& v) { target.patches.push_back(Patch{idx, v}); });
+}
+
+void blend_layer(Canvas& target, const Canvas& layer, int x, int y) {
+  const Pixel* t = target.data();
+  for_layer(target, layer, x, y, [&](size_t idx, const Pixel& v) {
+    if (!(v.a > 0.0f)) return;
+    const Pixel& p = t[idx];
+    const float inv = 1.0f - v.a;
+    target.patches.push_back(Patch{idx, Pixel{v.r + inv * p.r, v.g + inv * p.g, v.b + inv * p.b, v.a + inv * p.a}});
+  });
+}
+
+}  // namespace ach
