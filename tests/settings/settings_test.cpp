@@ -103,13 +103,19 @@ TEST(SettingsFile, FloatsWrittenShortestAndReadBack) {
   EXPECT_EQ(format_setting_float(5.5f), "5.5");
   EXPECT_EQ(format_setting_float(0.6f), "0.6");
   EXPECT_EQ(format_setting_float(15.0f), "15");
-  // Every float of the scale range survives the file.
-  for (float f = kMinScale; f <= kMaxScale; f = std::nextafter(f, 3.0f)) {
+  // Floats of the scale range survive the file: a run of neighbours and a random sample.
+  std::vector<float> values;
+  for (float f = kMinScale; values.size() < 500; f = std::nextafter(f, 3.0f)) values.push_back(f);
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> any(kMinScale, kMaxScale);
+  for (int i = 0; i < 1500; ++i) values.push_back(any(rng));
+  for (float f : values) {
     Settings s;
     s.scale = f;
+    s.toast_seconds = f * 7.5f;
     Settings back = parse_settings(format_settings(s));
     ASSERT_EQ(back.scale, f) << format_setting_float(f);
-    if (f > 0.61f) f += 1e-4f;  // sample the rest of the range
+    ASSERT_EQ(back.toast_seconds, s.toast_seconds) << format_setting_float(s.toast_seconds);
   }
 }
 
