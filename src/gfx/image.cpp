@@ -1,0 +1,95 @@
+#include "gfx/image.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ach {
+namespace {
+
+int64_t round_whole(float v) {
+  if (!(v == v)) return INT64_MIN / 4;
+  const float r = std::round(v);
+  if (r >= 1.0e15f) return INT64_MAX / 4;
+  if (r <= -1.0e15f) return INT64_MIN / 4;
+  return static_cast<int64_t>(r);
+}
+
+struct ByteFloats {
+  float v[256];
+  ByteFloats() {
+    for (int i = 0; i < 256; ++i) v[i] = static_cast<float>(i) / 255.0f;
+  }
+};
+const ByteFloats kByte;
+
+// Source span [first, end) of destination index t: at least one source pixel.
+inline void source_span(int64_t m, int64_t offset, int64_t S, int64_t t, int64_t& first, int64_t& end) {
+  first = m * t / S + offset;
+  end = std::max(first + 1, offset + m * (t + 1) / S);
+}
+
+}  // namespace
+
+void draw_image(Canvas& canvas, const Image& image, float x, float y, float size, float radius, bool grey) {
+  if (image.width == 0 || image.height == 0 ||
+      image.pixels.size() < static_cast<size_t>(image.width) * image.height) {
+    return;
+  }
+  const int64_t S = std::max<int64_t>(round_whole(size), 1);
+  const int64_t X = round_whole(x), Y = round_whole(y);
+  const int64_t m = std::min(image.width, image.height);
+  const int64_t ox = (static_cast<int64_t>(image.width) - m) / 2;
+  const int64_t oy = (static_cast<int64_t>(image.height) - m) / 2;
+
+  // Only destination pixels on the canvas are visited.
+  const int64_t c0 = std::max<int64_t>(0, -X), c1 = std::min<int64_t>(S, static_cast<int64_t>(canvas.width) - X);
+  const int64_t t0 = std::max<int64_t>(0, -Y), t1 = std::min<int64_t>(S, static_cast<int64_t>(canvas.height) - Y);
+  if (c0 >= c1 || t0 >= t1) return;
+
+  const float fs = static_cast<float>(S);
+  const float fx = static_cast<float>(X), fy = static_cast<float>(Y);
+  const float r = round_rect_radius(fs, fs, radius);
+  const float opacity = canvas.opacity;
+  const uint8_t* src = reinterpret_cast<const uint8_t*>(image.pixels.data());
+  const size_t src_stride = static_cast<size_t>(image.width) * 4;
+  Pixel* out = canvas.write();
+
+  for (int64_t t = t0; t < t1; ++t) {
+    int64_t row_first, row_end;
+    source_span(m, oy, S, t, row_first, row_end);
+    const float py = static_cast<float>(Y + t) + 0.5f;
+    Pixel* line = out + static_cast<size_t>(Y + t) * canvas.width;
+    for (int64_t col = c0; col < c1; ++col) {
+      const float coverage =
+          round_rect_coverage(static_cast<float>(X + col) + 0.5f, py, fx, fy, fs, fs, r);
+      if (!(coverage > 0.0f)) continue;  // K would be 0 whatever the block holds
+      int64_t col_first, col_end;
+      source_span(m, ox, S, col, col_first, col_end);
+      float sa = 0, sr = 0, sg = 0, sb = 0;
+      int n = 0;
+      for (int64_t sy = row_first; sy < row_end; ++sy) {
+        const uint8_t* p = src + static_cast<size_t>(sy) * src_stride + static_cast<size_t>(col_first) * 4;
+        for (int64_t sx = col_first; sx < col_end; ++sx, p += 4) {
+          const float a = kByte.v[p[3]];
+          sa += a;
+          sr += a * kByte.v[p[0]];
+          sg += a * kByte.v[p[1]];
+          sb += a * kByte.v[p[2]];
+          ++n;
+        }
+      }
+      if (sa <= 0.0f) continue;
+      float cr = sr / sa, cg = sg / sa, cb = sb / sa;
+      const float alpha = sa / static_cast<float>(n);
+      if (grey) {
+        const float L = 0.65f * (0.3f * cr + 0.59f * cg + 0.11f * cb);
+        cr = 0.09f * cr + 0.93f * L;
+        cg = 0.09f * cg + 0.97f * L;
+        cb = 0.09f * cb + 1.1f * L;
+      }
+      blend_pixel(line[X + col], cr, cg, cb, alpha * coverage * opacity);
+    }
+  }
+}
+
+}  // namespace ach
