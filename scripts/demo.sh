@@ -1,60 +1,95 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the release DLL, lays out a stand-in game folder with
 # mods\achievements\achievements.dll, runs the stand-in game through demo/script.txt under Xvfb
-# (when there is no display), saves screenshots to out/demo/, and prints the log and progress.txt.
+# (when there is no display), saves screenshots to out/demo/, and prints the log and the data
+# folder's files.
+#
+# Every step that could wait on Wine or X has a time limit, so the demo ends on its own.
+# ACH_DEMO_BUILD picks another build folder (default build/win64), ACH_DEMO_TIMEOUT the seconds
+# the game may run (default 240).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/deps.sh
-cmake --preset win64 >/dev/null
-cmake --build --preset win64 -j "$(nproc)" --target achievements standin_game standin_http
+
+build="${ACH_DEMO_BUILD:-build/win64}"
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
+game_timeout="${ACH_DEMO_TIMEOUT:-240}"
+
+echo "== building ($build)"
+cmake --preset win64 -B "$build" >/dev/null
+cmake --build "$build" -j "$(nproc)" --target achievements standin_game standin_http
 
 out="$root/out/demo"
 game="$out/game"
 data="$out/data"
 rm -rf "$out"
 mkdir -p "$game/mods/achievements" "$data"
-cp build/win64/tools/standin/game.exe build/win64/tools/standin/libHttpClient.GDK.dll "$game/"
-cp build/win64/dll/achievements.dll "$game/mods/achievements/"
-cp demo/* "$game/"
+cp "$build/tools/standin/game.exe" "$build/tools/standin/libHttpClient.GDK.dll" "$game/"
+cp "$build/dll/achievements.dll" "$game/mods/achievements/"
+cp -r demo/. "$game/"
 
-export ACH_WINEPREFIX="$root/build/win64/wineprefix"
-bash scripts/wine-setup "$ACH_WINEPREFIX"
-xvfb_pid=""
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+
 if [ -z "${DISPLAY:-}" ]; then
-  for n in $(seq 90 120); do [ -e /tmp/.X11-unix/X$n ] || break; done
-  Xvfb :$n -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  export DISPLAY=:$n
-  sleep 1
+  n=90
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$out/xvfb.txt" 2>&1 &
+  pids+=($!)
+  export DISPLAY=":$n"
+  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  [ -e "/tmp/.X11-unix/X$n" ] || { echo "Xvfb did not start (see $out/xvfb.txt)"; exit 1; }
+  echo "== Xvfb on $DISPLAY"
 fi
+
+export ACH_WINEPREFIX="${ACH_WINEPREFIX:-$build/wineprefix}"
+echo "== Wine prefix $ACH_WINEPREFIX"
+# A new prefix takes a while to make; a stuck one must not stop the demo.
+timeout -k 10 600 bash scripts/wine-setup "$ACH_WINEPREFIX" || echo "(wine-setup did not finish cleanly)"
 
 # The game asks for screenshots through shot-request.txt; this loop takes them.
 (
-  while kill -0 $$ 2>/dev/null; do
+  while :; do
     if [ -f "$game/shot-request.txt" ]; then
       name=$(tr -d '\r\n' < "$game/shot-request.txt")
-      import -window root "$out/$name.png" 2>/dev/null || true
+      [ -n "$name" ] && timeout 20 import -window root "$out/$name.png" 2>/dev/null || true
       rm -f "$game/shot-request.txt"
     fi
     sleep 0.05
   done
 ) &
-shooter=$!
+pids+=($!)
 
-export ACH_DIR_UNIX="$data"
-ACH_DIR=$(WINEPREFIX="$ACH_WINEPREFIX" winepath -w "$data" 2>/dev/null)
-export ACH_DIR
-(cd "$game" && "$root/scripts/wine-run" game.exe script.txt) || true
-kill $shooter 2>/dev/null || true
-[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+# The data folder as a Windows path, set inside Wine from the Linux side (non-empty, so it arrives).
+win_data=$(WINEPREFIX="$ACH_WINEPREFIX" WINEDEBUG=-all timeout 60 winepath -w "$data" 2>/dev/null | tr -d '\r' || true)
+[ -n "$win_data" ] || win_data="Z:$(printf '%s' "$data" | tr '/' '\\')"
+export ACH_DIR="$win_data"
+
+echo "== playing demo/script.txt (at most ${game_timeout} s)"
+# Wine's output goes to a file: its helper processes outlive the game and would hold a pipe open.
+rc=0
+(cd "$game" && timeout -k 10 "$game_timeout" "$root/scripts/wine-run" game.exe script.txt) \
+  >"$out/wine.txt" 2>&1 </dev/null || rc=$?
+[ $rc -eq 124 ] && echo "(the game did not finish in ${game_timeout} s and was stopped)"
+cleanup
+pids=()
 
 echo "== game record"
-cat "$game/game-record.txt" 2>/dev/null || true
+cat "$game/game-record.txt" 2>/dev/null || echo "(no game-record.txt)"
 echo "== data folder ($data)"
-ls -la "$data"
+(cd "$data" && find . -mindepth 1 | sort | while read -r f; do
+  if [ -d "$f" ]; then echo "$f/"; else printf '%s  %s bytes\n' "$f" "$(stat -c %s "$f")"; fi
+done)
 echo "== achievements.log"
 cat "$data/achievements.log" 2>/dev/null || echo "(no log)"
 echo "== progress.txt"
 cat "$data/progress.txt" 2>/dev/null || echo "(no progress.txt)"
-ls "$out"/*.png 2>/dev/null && echo "screenshots in $out" || true
+shots=$(ls "$out"/*.png 2>/dev/null || true)
+if [ -n "$shots" ]; then
+  echo "== screenshots"
+  echo "$shots"
+fi
