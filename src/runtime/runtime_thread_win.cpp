@@ -1,17 +1,20 @@
-// Placeholder until the runtime loop lands: keeps the receiver alive and idles.
 #include <windows.h>
 
+#include "runtime/platform_win.h"
+#include "runtime/runtime.h"
 #include "runtime/runtime_thread.h"
 
 namespace ach {
 
 void run_runtime_thread(ReportReceiver reports, std::filesystem::path data_folder) {
-  (void)data_folder;
-  for (;;) {
-    while (reports.try_receive()) {
-    }
-    Sleep(40);
+  try {
+    std::unique_ptr<RuntimePlatform> platform = make_windows_runtime_platform();
+    run_runtime(*platform, std::move(reports), std::move(data_folder));
+  } catch (...) {
+    // Only the start can end up here (each pass catches its own failures). The thread stays,
+    // idle, so that nothing it owned is torn down under the game.
   }
+  for (;;) Sleep(1000);
 }
 
 }  // namespace ach

@@ -1,0 +1,428 @@
+#include "runtime/runtime.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "base/fmt.h"
+#include "lang/lang.h"
+#include "skin/theme.h"
+#include "skin/theme_id.h"
+
+namespace ach {
+
+namespace {
+
+using std::chrono::duration;
+
+float seconds_between(Instant from, Instant to) {
+  return std::chrono::duration_cast<duration<float>>(to - from).count();
+}
+
+// The keys the list reads on every pass, besides the keys of its own chord.
+constexpr uint8_t kListKeys[] = {vk::Esc, vk::PgUp, vk::PgDn, vk::Tab, vk::Left, vk::Up,
+                                 vk::Right, vk::Down, vk::Enter, vk::Shift};
+
+constexpr auto kFirstSaveRetry = std::chrono::seconds(5);
+constexpr auto kLongestSaveRetry = std::chrono::seconds(300);
+
+uint8_t resolve_language(const Settings& settings, RuntimePlatform& platform) {
+  return effective_language(settings.language, platform.preferred_ui_languages());
+}
+
+// ---- pass steps, in pass order -------------------------------------------------------------
+
+// 3. Follow the game window; a pad library loaded late is held with every search.
+void step_game_window(RuntimeState& s, RuntimePlatform& p, Instant now) {
+  if (s.game_window != 0 && s.searched_once && now - s.last_window_search <= kWindowSearchInterval) return;
+  s.game_window = p.find_game_window();
+  s.last_window_search = now;
+  s.searched_once = true;
+  p.hold_late_pad_library();
+  if (s.overlays_hidden) {
+    std::vector<WindowId> found;
+    p.find_other_overlays(found);
+    for (WindowId w : found) {
+      if (std::find(s.hidden_overlays.begin(), s.hidden_overlays.end(), w) != s.hidden_overlays.end()) continue;
+      p.hide_other_overlay(w);
+      s.hidden_overlays.push_back(w);
+    }
+  }
+}
+
+// 4. Merge every waiting report; a new unlock queues a toast unless it arrives in a quiet import.
+bool step_reports(RuntimeState& s, RuntimePlatform& p, Instant now) {
+  bool changed = false;
+  while (auto report = s.reports.try_receive()) {
+    if (s.first_run && !s.quiet_import_deadline) s.quiet_import_deadline = now + kQuietImportWindow;
+    RecordResult r = record_report(s.progress, report->id, report->percent, p.unix_seconds());
+    changed = changed || r.changed;
+    if (r.new_unlock) {
+      bool import = s.quiet_import_deadline && now < *s.quiet_import_deadline;
+      p.log(format("unlocked {}{}", report->id, import ? " (import)" : ""));
+      if (!import) queue_unlock_toast(s, report->id);
+    }
+  }
+  return changed;
+}
+
+void try_save(RuntimeState& s, RuntimePlatform& p, Instant now) {
+  SaveResult r = save_progress(s.progress_path, s.progress);
+  if (r.ok()) {
+    s.progress_dirty = false;
+    s.save_retry_pause = Duration::zero();
+    return;
+  }
+  p.log(format("could not save progress: {}", r.error_text));
+  s.progress_dirty = true;
+  s.save_retry_pause = s.save_retry_pause == Duration::zero()
+                           ? Duration(kFirstSaveRetry)
+                           : std::min<Duration>(s.save_retry_pause * 2, kLongestSaveRetry);
+  s.save_retry_at = now + s.save_retry_pause;
+}
+
+// 5. One save per pass that changed something.
+void step_save(RuntimeState& s, RuntimePlatform& p, Instant now, bool changed) {
+  if (changed) {
+    try_save(s, p, now);
+    s.redraw = true;
+  } else if (s.progress_dirty && now >= s.save_retry_at) {
+    try_save(s, p, now);
+  }
+}
+
+// 6. Statistics published by the stats thread.
+void step_stats(RuntimeState& s, RuntimePlatform& p) {
+  if (!s.stats_source) return;
+  std::optional<RuntimeStats> snap = s.stats_source->take();
+  if (!snap) return;
+  bool previous_empty = !s.stats || s.stats->empty();
+  if (!(snap->empty() && previous_empty)) {
+    p.log(format("checklist from the game's stats: {} lines", snap->line_count));
+  }
+  if (!s.stats || !(*s.stats == *snap)) s.redraw = true;
+  s.stats = std::move(snap);
+}
+
+// 7. The game's client area.
+void step_client_area(RuntimeState& s, RuntimePlatform& p) {
+  ClientArea area{};
+  if (s.game_window != 0) area = p.read_client_area(s.game_window);
+  if (area.usable && (area.left != s.client.left || area.top != s.client.top || area.width != s.client.width ||
+                      area.height != s.client.height)) {
+    s.redraw = true;
+  }
+  s.client = area;
+}
+
+// 8. Keys and pads, read only while the game is in front.
+void step_input(RuntimeState& s, RuntimePlatform& p) {
+  s.focused = s.game_window != 0 && p.is_foreground(s.game_window);
+  s.previous_inputs = s.inputs;
+  s.inputs.keys.reset();
+  s.inputs.pads = PadsNow{};
+  s.inputs.focused = s.focused;
+  if (!s.focused) return;
+  if (s.list.scan_all_keys) {
+    for (unsigned code = 8; code <= 254; ++code) {
+      if (capturable_key(code) && p.key_down(static_cast<uint8_t>(code))) s.inputs.keys.set(code);
+    }
+  }
+  for (uint8_t k : kListKeys) {
+    if (!s.inputs.keys.test(k) && p.key_down(k)) s.inputs.keys.set(k);
+  }
+  for (uint8_t k : s.settings.key.keys) {
+    if (k != 0 && !s.inputs.keys.test(k) && p.key_down(k)) s.inputs.keys.set(k);
+  }
+  s.inputs.pads = p.poll_pads();
+}
+
+void open_list(RuntimeState& s, Instant now) {
+  s.list.open = true;
+  s.list.open_instant = now;
+  s.list.change_instant = now;
+  s.list.hold_latch = false;
+  s.redraw = true;
+}
+
+void close_list(RuntimeState& s) {
+  s.list.open = false;
+  s.list.hold_latch = true;
+  s.list.scan_all_keys = false;
+  s.redraw = true;
+}
+
+// 9. The list: opened and closed by either chord, closed by Esc, pad B and loss of focus.
+void step_list(RuntimeState& s, RuntimePlatform& p, Instant now) {
+  const PassInputs& in = s.inputs;
+  const PassInputs& before = s.previous_inputs;
+  auto newly_key = [&](uint8_t k) { return in.key(k) && !before.key(k); };
+  auto newly_pad = [&](PadButtons b) { return (in.pad_buttons() & b) != 0 && (before.pad_buttons() & b) == 0; };
+
+  bool chord_held = key_chord_held(s.settings.key, s.focused, [&](uint8_t k) { return in.key(k); });
+  bool pad_held = s.focused && pad_chord_held(s.settings.pad, in.pad_buttons());
+  bool fires = (chord_held && !s.list.chord_was_held) || (pad_held && !s.list.pad_chord_was_held);
+  s.list.chord_was_held = chord_held;
+  s.list.pad_chord_was_held = pad_held;
+
+  if (s.list.open && !s.focused) {
+    close_list(s);
+  } else if (fires) {
+    if (s.list.open) {
+      close_list(s);
+    } else {
+      open_list(s, now);
+    }
+  } else if (s.list.open && (newly_key(vk::Esc) || newly_pad(pad::B))) {
+    close_list(s);
+  }
+}
+
+// 10. The input hold: on while the list is open, and after closing until everything is let go.
+void step_input_hold(RuntimeState& s, RuntimePlatform& p) {
+  bool any_down = s.inputs.keys.any() || s.inputs.pad_buttons() != 0;
+  if (s.list.hold_latch && !any_down) s.list.hold_latch = false;
+  s.input_hold = s.focused && (s.list.open || (s.list.hold_latch && any_down));
+  p.publish_input_hold(s.input_hold);
+}
+
+// 11. Other overlays of the process stay out of the way while the list is shown.
+void step_other_overlays(RuntimeState& s, RuntimePlatform& p) {
+  bool shown = s.list.open && s.focused;
+  if (shown && !s.overlays_hidden) {
+    s.hidden_overlays.clear();
+    p.find_other_overlays(s.hidden_overlays);
+    for (WindowId w : s.hidden_overlays) p.hide_other_overlay(w);
+    s.overlays_hidden = true;
+  } else if (!shown && s.overlays_hidden) {
+    for (WindowId w : s.hidden_overlays) p.restore_other_overlay(w);
+    s.hidden_overlays.clear();
+    s.overlays_hidden = false;
+  }
+}
+
+// 12. The list window. The statistics check, the completion data and the drawing of the list
+// screens go where marked; without them the window stays hidden.
+void step_list_window(RuntimeState& s, RuntimePlatform& p, Instant now) {
+  if (s.list.open && s.focused && s.client.usable) {
+    // List screens: statistics check, completion data, redraw decision, drawing and push.
+    return;
+  }
+  if (s.list_window_shown) {
+    p.hide_overlay(OverlayKind::List);
+    s.list_window_shown = false;
+  }
+}
+
+// The toast's picture for elapsed time t, pushed when image, position or alpha changed.
+// The toast screen plugs in here; until then nothing is pushed.
+void show_toast_frame(RuntimeState& s, RuntimePlatform& p, float t, bool rerender) {}
+
+// 13. The toast window: start the next toast when the area allows, run the current one's
+// timeline, play its sound once, drop it when it is over or the area went away.
+void step_toast_window(RuntimeState& s, RuntimePlatform& p, Instant now) {
+  if (!s.toast && !s.toast_queue.empty() && s.client.usable) {
+    ToastRequest next = s.toast_queue.front();
+    s.toast_queue.pop_front();
+    start_toast(s, p, next);
+  }
+  if (!s.toast) return;
+  CurrentToast& toast = *s.toast;
+  const ToastTiming timing = toast_timing(s.settings.theme);
+  float t = seconds_between(toast.start, now);
+  if (s.client.usable && t < toast_life_seconds(s.settings)) {
+    bool rerender = t < timing.content_seconds || toast.content_animating;
+    show_toast_frame(s, p, t, rerender);
+    if (!toast.sound_played && t >= timing.sound_delay_seconds) {
+      toast.sound_played = true;
+      if (sound_should_play(s.settings.sound, s.settings.volume)) p.play_sound(s.sound);
+    }
+  } else {
+    p.hide_overlay(OverlayKind::Toast);
+    s.toast.reset();
+  }
+}
+
+// 14. 16 ms while something animates, else 40 ms.
+Duration pass_period(const RuntimeState& s, Instant now) {
+  bool fast = false;
+  if (s.toast) {
+    const ToastTiming timing = toast_timing(s.settings.theme);
+    float t = seconds_between(s.toast->start, now);
+    bool rerendering = t < timing.content_seconds || s.toast->content_animating;
+    bool exit_fade = t >= timing.enter_seconds + s.settings.toast_seconds;
+    fast = rerendering || exit_fade;
+  }
+  if (s.list.open) {
+    fast = fast || now - s.list.open_instant < kListOpenAnimation ||
+           now - s.list.change_instant < kListChangeAnimation;
+  }
+  return fast ? Duration(kFastPeriod) : Duration(kIdlePeriod);
+}
+
+}  // namespace
+
+// ---- start ---------------------------------------------------------------------------------
+
+RuntimeState runtime_start(RuntimePlatform& p, ReportReceiver reports, std::filesystem::path data_folder) {
+  RuntimeState s;
+  s.data_folder = std::move(data_folder);
+  s.reports = std::move(reports);
+
+  p.mark_input_bypass();
+  p.create_overlay_windows();
+
+  // A missing, partial or hand-edited file is rewritten at once in the full form.
+  s.settings = load_settings(s.data_folder).value_or(default_settings());
+  write_settings(s.data_folder, s.settings);
+
+  s.language = resolve_language(s.settings, p);
+
+  std::vector<std::filesystem::path> candidates;
+  if (auto lib = p.library_folder()) candidates.push_back(*lib / "achievements");
+  candidates.push_back(s.data_folder / "pack");
+  s.pack_folder = find_pack_folder(candidates);
+  s.catalogue = load_pack(s.pack_folder, s.language);
+  p.log(format("language {}, theme {}, pack {}", language_code(s.language), theme_setting_text(s.settings.theme),
+               pack_description(s.catalogue)));
+
+  s.progress_path = s.data_folder / std::string(kProgressFileName);
+  std::error_code ec;
+  s.first_run = !std::filesystem::exists(s.progress_path, ec);
+  s.progress = load_progress(s.progress_path);
+  p.log(format("{} unlocked so far{}", count_unlocked(s.progress),
+               s.first_run ? " (first run: importing quietly)" : ""));
+
+  s.sound = synthesise_sound(s.settings.theme, s.settings.volume);
+  p.start_pad_threads();
+
+  s.key_text = format_key_chord(s.settings.key);
+  Instant now = p.now();
+  s.last_stats_check = now;
+  s.last_window_search = now;
+  s.pass_start = now;
+  return s;
+}
+
+// ---- one pass ------------------------------------------------------------------------------
+
+Duration runtime_pass(RuntimeState& s, RuntimePlatform& p) {
+  const Instant now = p.now();  // 1
+  s.pass_start = now;
+  p.pump_messages();            // 2
+  step_game_window(s, p, now);  // 3
+  bool changed = step_reports(s, p, now);  // 4
+  step_save(s, p, now, changed);           // 5
+  step_stats(s, p);                        // 6
+  step_client_area(s, p);                  // 7
+  step_input(s, p);                        // 8
+  step_list(s, p, now);                    // 9
+  step_input_hold(s, p);                   // 10
+  step_other_overlays(s, p);               // 11
+  step_list_window(s, p, now);             // 12
+  step_toast_window(s, p, now);            // 13
+
+  Duration period = pass_period(s, now);   // 14
+  s.last_period = period;
+  Duration spent = p.now() - now;
+  if (period > spent) p.sleep_for(period - spent);
+  return period;
+}
+
+void run_runtime(RuntimePlatform& p, ReportReceiver reports, std::filesystem::path data_folder) {
+  RuntimeState s = runtime_start(p, std::move(reports), std::move(data_folder));
+  for (;;) {
+    try {
+      runtime_pass(s, p);
+    } catch (...) {
+      // A pass that failed (out of memory, most likely) is dropped; the next one starts afresh.
+      p.sleep_for(kIdlePeriod);
+    }
+  }
+}
+
+// ---- toasts --------------------------------------------------------------------------------
+
+void queue_unlock_toast(RuntimeState& s, uint32_t id) { s.toast_queue.push_back({ToastRequest::Unlock, id}); }
+
+void queue_preview_toast(RuntimeState& s) {
+  auto& q = s.toast_queue;
+  q.erase(std::remove_if(q.begin(), q.end(), [](const ToastRequest& r) { return r.kind == ToastRequest::Preview; }),
+          q.end());
+  q.push_front({ToastRequest::Preview, 0});
+}
+
+uint32_t preview_achievement(const RuntimeState& s) {
+  uint32_t best = 0;
+  uint64_t best_time = 0;
+  for (const auto& [id, entry] : s.progress) {
+    if (entry.unlocked_unix != 0 && entry.unlocked_unix >= best_time) {
+      best = id;
+      best_time = entry.unlocked_unix;
+    }
+  }
+  if (best != 0) return best;
+  for (uint32_t id : s.catalogue.ids) {
+    if (!s.catalogue.hidden.count(id)) return id;
+  }
+  return s.catalogue.ids.empty() ? 1 : s.catalogue.ids.front();
+}
+
+void start_toast(RuntimeState& s, RuntimePlatform& p, const ToastRequest& request) {
+  CurrentToast t;
+  t.kind = request.kind;
+  t.id = request.kind == ToastRequest::Preview ? preview_achievement(s) : request.id;
+  t.hidden = s.catalogue.hidden.count(t.id) != 0;
+  if (s.catalogue.ids.empty()) {
+    t.unlocked_count = static_cast<uint32_t>(count_unlocked(s.progress));
+  } else {
+    for (uint32_t id : s.catalogue.ids) {
+      auto it = s.progress.find(id);
+      if (it != s.progress.end() && it->second.unlocked()) ++t.unlocked_count;
+    }
+  }
+  t.total = static_cast<uint32_t>(s.catalogue.ids.size());
+  t.scale = toast_scale(s.settings.scale, static_cast<float>(s.client.height));
+  t.start = p.now();
+  t.sound_played = false;
+  s.toast = std::move(t);
+}
+
+float toast_life_seconds(const Settings& settings) {
+  return toast_timing(settings.theme).enter_seconds + settings.toast_seconds + kToastExitSeconds;
+}
+
+// ---- changes made from the list ----------------------------------------------------------
+
+bool apply_settings_change(RuntimeState& s, RuntimePlatform& p, SettingsRow row, int delta) {
+  if (!apply_change(s.settings, row, delta)) return false;
+  write_settings(s.data_folder, s.settings);
+  p.log(format("setting changed: {}", settings_row_name(row)));
+  s.language = resolve_language(s.settings, p);
+  if (row == SettingsRow::Language) s.catalogue = load_pack(s.pack_folder, s.language);
+  s.sound = synthesise_sound(s.settings.theme, s.settings.volume);
+  s.key_text = format_key_chord(s.settings.key);
+  s.redraw = true;
+  return true;
+}
+
+void set_list_key(RuntimeState& s, RuntimePlatform& p, KeyChord chord) {
+  s.settings.key = chord;
+  write_settings(s.data_folder, s.settings);
+  s.key_text = format_key_chord(chord);
+  p.log(format("list key set to {}", s.key_text));
+  s.redraw = true;
+}
+
+void set_pad_chord(RuntimeState& s, RuntimePlatform& p, PadChord chord) {
+  s.settings.pad = chord;
+  write_settings(s.data_folder, s.settings);
+  p.log(format("pad buttons set to {}", format_pad_chord(chord, PadNameSet::Xbox)));
+  s.redraw = true;
+}
+
+void reenter_quiet_import(RuntimeState& s) {
+  s.first_run = true;
+  s.quiet_import_deadline.reset();
+}
+
+}  // namespace ach

@@ -1,0 +1,183 @@
+#pragma once
+// The runtime loop: the one thread that owns everything shown. It starts once (settings,
+// language, catalogue, progress), then runs passes: messages, game window, reports, statistics,
+// client area, input, list, input hold, other overlays, list window, toast window, pacing.
+//
+// The pass is cut into one function per step (runtime.cpp, in pass order) so that the drawing
+// steps plug in where they belong without moving the others.
+#include <bitset>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "input/chord.h"
+#include "pack/pack.h"
+#include "progress/progress_store.h"
+#include "progress/report.h"
+#include "runtime/platform.h"
+#include "settings/settings.h"
+#include "sound/sound.h"
+#include "win/overlay.h"
+
+namespace ach {
+
+// A toast waiting in line. Previews show the most recently unlocked achievement; their id is
+// not used.
+struct ToastRequest {
+  enum Kind : uint32_t { Preview = 0, Unlock = 1 };
+  uint32_t kind = Unlock;
+  uint32_t id = 0;
+  bool operator==(const ToastRequest&) const = default;
+};
+
+// The toast on screen.
+struct CurrentToast {
+  uint32_t id = 0;
+  uint32_t kind = ToastRequest::Unlock;
+  Instant start{};
+  // Inputs of the toast's drawing, gathered when it starts.
+  uint32_t unlocked_count = 0;  // among the catalogue (among all stored entries when it lists none)
+  uint32_t total = 0;           // catalogue size
+  bool hidden = false;          // the id is in the pack's hidden set
+  float scale = 1.0f;           // toast scale for the client area at start
+  // The rendered picture and what was last pushed.
+  std::vector<uint32_t> image;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  bool content_animating = false;  // the last drawing said its content still moves
+  bool image_final = false;
+  bool pushed = false;
+  int32_t last_x = 0;
+  int32_t last_y = 0;
+  uint8_t last_alpha = 0;
+  bool sound_played = false;
+};
+
+// Statistics as published by the stats thread: stat values by key and the checklist line count.
+struct RuntimeStats {
+  std::vector<std::pair<uint32_t, uint64_t>> values;
+  uint32_t line_count = 0;
+  bool empty() const { return values.empty() && line_count == 0; }
+  bool operator==(const RuntimeStats&) const = default;
+};
+
+// Where new statistics come from. Without a source nothing arrives.
+class StatsSource {
+ public:
+  virtual ~StatsSource() = default;
+  // The snapshot published since the last call, if any.
+  virtual std::optional<RuntimeStats> take() = 0;
+};
+
+// The keys and pads as read this pass: all released while the game is not in front.
+struct PassInputs {
+  bool focused = false;
+  std::bitset<256> keys;  // only the keys read this pass are set
+  PadsNow pads;
+  bool key(uint8_t vk) const { return keys.test(vk); }
+  PadButtons pad_buttons() const { return pads.down(); }
+};
+
+// Opening, closing and the input hold of the list. The list's tabs, pages, settings navigation
+// and captures build on these fields.
+struct RuntimeList {
+  bool open = false;
+  Instant open_instant{};
+  Instant change_instant{};
+  bool hold_latch = false;
+  bool chord_was_held = false;
+  bool pad_chord_was_held = false;
+  // Set while a key capture runs: every capturable key is read, not only the list's own.
+  bool scan_all_keys = false;
+};
+
+struct RuntimeState {
+  std::filesystem::path data_folder;
+  ReportReceiver reports;
+  StatsSource* stats_source = nullptr;
+
+  Settings settings;
+  uint8_t language = 0;
+  std::optional<std::filesystem::path> pack_folder;  // found once at start
+  Pack catalogue;
+  std::string key_text;  // the list key as shown
+
+  ProgressMap progress;
+  std::filesystem::path progress_path;
+  bool first_run = false;
+  std::optional<Instant> quiet_import_deadline;
+  // A failed save leaves the map unsaved; it is tried again at the next change and, so that an
+  // unlock is not lost when no further report comes, after a growing pause.
+  bool progress_dirty = false;
+  Instant save_retry_at{};
+  Duration save_retry_pause{};
+
+  std::deque<ToastRequest> toast_queue;
+  std::optional<CurrentToast> toast;
+  NotificationSound sound;
+
+  WindowId game_window = 0;
+  Instant last_window_search{};
+  bool searched_once = false;
+  ClientArea client{};
+  bool focused = false;
+
+  PassInputs inputs;
+  PassInputs previous_inputs;
+  RuntimeList list;
+  bool input_hold = false;
+
+  std::vector<WindowId> hidden_overlays;
+  bool overlays_hidden = false;
+  bool list_window_shown = false;
+
+  std::optional<RuntimeStats> stats;
+  Instant last_stats_check{};
+  bool redraw = true;
+
+  Instant pass_start{};
+  Duration last_period{};
+};
+
+inline constexpr auto kQuietImportWindow = std::chrono::seconds(90);
+inline constexpr auto kWindowSearchInterval = std::chrono::seconds(3);
+inline constexpr auto kFastPeriod = std::chrono::milliseconds(16);
+inline constexpr auto kIdlePeriod = std::chrono::milliseconds(40);
+inline constexpr auto kListOpenAnimation = std::chrono::milliseconds(300);
+inline constexpr auto kListChangeAnimation = std::chrono::milliseconds(380);
+
+// The start steps, in order; the state is ready for its first pass.
+RuntimeState runtime_start(RuntimePlatform& platform, ReportReceiver reports, std::filesystem::path data_folder);
+
+// One pass of the loop, sleep included; returns the period it paced itself to.
+Duration runtime_pass(RuntimeState& state, RuntimePlatform& platform);
+
+// The thread body: start, then passes forever.
+[[noreturn]] void run_runtime(RuntimePlatform& platform, ReportReceiver reports, std::filesystem::path data_folder);
+
+// Toast queue: unlocks go to the back in order; a preview goes to the front and replaces any
+// preview already waiting.
+void queue_unlock_toast(RuntimeState& state, uint32_t id);
+void queue_preview_toast(RuntimeState& state);
+// The achievement a preview shows: the most recent unlock (on equal times the higher id), else the
+// first catalogue entry that is not hidden, else the first, else 1.
+uint32_t preview_achievement(const RuntimeState& state);
+// Makes a request the current toast (the toast window step calls it when the area is usable).
+void start_toast(RuntimeState& state, RuntimePlatform& platform, const ToastRequest& request);
+// The whole life of a toast on screen: enter + hold + exit fade, in seconds.
+float toast_life_seconds(const Settings& settings);
+
+// A settings row changed from the list: writes config.ini, logs the row, and applies the
+// consequences (language, catalogue, sound, key text). False when the row changed nothing.
+bool apply_settings_change(RuntimeState& state, RuntimePlatform& platform, SettingsRow row, int delta);
+// A captured list key or pad chord becomes the setting, is written and logged.
+void set_list_key(RuntimeState& state, RuntimePlatform& platform, KeyChord chord);
+void set_pad_chord(RuntimeState& state, RuntimePlatform& platform, PadChord chord);
+// After a reset or restore the next burst of reports is imported quietly again.
+void reenter_quiet_import(RuntimeState& state);
+
+}  // namespace ach

@@ -1,0 +1,80 @@
+#pragma once
+// A platform for driving the runtime loop pass by pass: the clock moves only when the test (or a
+// sleep of the loop) moves it, and every call that shows something is recorded.
+#include <algorithm>
+#include <bitset>
+#include <string>
+#include <vector>
+
+#include "runtime/platform.h"
+
+namespace ach::test {
+
+struct FakePlatform : RuntimePlatform {
+  Instant clock = Instant{} + std::chrono::hours(1);
+  uint64_t unix = 1'760'000'000;
+  Duration pass_cost{};  // how long each pass seems to take
+  std::vector<std::string> logs;
+  std::vector<Duration> sleeps;
+  std::vector<std::string> preferred{"en-US"};
+  std::optional<std::filesystem::path> lib_folder;
+
+  WindowId game = 0x1234;
+  ClientArea area{0, 0, 1920, 1080, true};
+  bool foreground = true;
+  std::bitset<256> keys;
+  PadsNow pads;
+
+  int windows_created = 0;
+  int bypass_marked = 0;
+  int pad_threads = 0;
+  int searches = 0;
+  int sounds = 0;
+  int toast_hides = 0;
+  int list_hides = 0;
+  std::vector<bool> holds;
+  std::vector<WindowId> others;  // other overlays of the process
+  std::vector<WindowId> hidden_others;
+  std::vector<WindowId> restored_others;
+
+  void advance(Duration d) { clock += d; }
+  void advance_ms(int ms) { clock += std::chrono::milliseconds(ms); }
+  bool logged(std::string_view line) const { return std::find(logs.begin(), logs.end(), line) != logs.end(); }
+
+  Instant now() override {
+    Instant t = clock;
+    clock += pass_cost;  // a pass reads the clock at its start and before it sleeps
+    return t;
+  }
+  uint64_t unix_seconds() override { return unix; }
+  void sleep_for(Duration d) override {
+    sleeps.push_back(d);
+    clock += d;
+  }
+  void log(std::string_view message) override { logs.emplace_back(message); }
+  void mark_input_bypass() override { ++bypass_marked; }
+  void create_overlay_windows() override { ++windows_created; }
+  std::optional<std::filesystem::path> library_folder() override { return lib_folder; }
+  std::vector<std::string> preferred_ui_languages() override { return preferred; }
+  void start_pad_threads() override { ++pad_threads; }
+  bool start_thread(std::function<void()> body) override { return false; }
+  void pump_messages() override {}
+  WindowId find_game_window() override {
+    ++searches;
+    return game;
+  }
+  void hold_late_pad_library() override {}
+  ClientArea read_client_area(WindowId) override { return area; }
+  bool is_foreground(WindowId w) override { return foreground && w == game; }
+  bool key_down(uint8_t vk) override { return keys.test(vk); }
+  PadsNow poll_pads() override { return pads; }
+  void publish_input_hold(bool hold) override { holds.push_back(hold); }
+  void find_other_overlays(std::vector<WindowId>& out) override { out.insert(out.end(), others.begin(), others.end()); }
+  void hide_other_overlay(WindowId w) override { hidden_others.push_back(w); }
+  void restore_other_overlay(WindowId w) override { restored_others.push_back(w); }
+  void push_picture(OverlayKind, PictureView, int32_t, int32_t, uint8_t, Stacking) override {}
+  void hide_overlay(OverlayKind w) override { ++(w == OverlayKind::Toast ? toast_hides : list_hides); }
+  void play_sound(const NotificationSound&) override { ++sounds; }
+};
+
+}  // namespace ach::test

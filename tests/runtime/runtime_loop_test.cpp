@@ -1,0 +1,394 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "runtime/runtime.h"
+#include "runtime_fake_platform.h"
+
+namespace ach {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::FakePlatform;
+
+fs::path fresh_folder(const std::string& name) {
+  fs::path dir = fs::path(testing::TempDir()) / ("ach_runtime_" + name);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  fs::create_directories(dir);
+  return dir;
+}
+
+std::string read_all(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_all(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
+
+// A started runtime over a fresh data folder, with the sending side of its channel.
+struct Loop {
+  FakePlatform platform;
+  ReportSender sender;
+  fs::path folder;
+  std::optional<RuntimeState> state;
+
+  explicit Loop(const std::string& name, const std::string& progress = "", const std::string& config = "") {
+    folder = fresh_folder(name);
+    if (!progress.empty()) write_all(folder / "progress.txt", progress);
+    if (!config.empty()) write_all(folder / "config.ini", config);
+  }
+  RuntimeState& start() {
+    auto [tx, rx] = ReportChannel::make();
+    sender = tx;
+    state.emplace(runtime_start(platform, std::move(rx), folder));
+    return *state;
+  }
+  Duration pass() { return runtime_pass(*state, platform); }
+  void report(uint32_t id, uint32_t percent) { sender.send({id, percent}); }
+  std::vector<std::string> unlock_lines() const {
+    std::vector<std::string> out;
+    for (const auto& l : platform.logs)
+      if (l.rfind("unlocked ", 0) == 0) out.push_back(l);
+    return out;
+  }
+};
+
+TEST(RuntimeStart, ReadsWritesAndLogs) {
+  Loop loop("start", "", "theme = XBOX\nvolume = 250\nbogus = 1\n");
+  RuntimeState& s = loop.start();
+  EXPECT_EQ(loop.platform.bypass_marked, 1);
+  EXPECT_EQ(loop.platform.windows_created, 1);
+  EXPECT_EQ(loop.platform.pad_threads, 1);
+  EXPECT_EQ(s.settings.theme, ThemeId::xbox);
+  EXPECT_EQ(s.settings.volume, 100);
+  EXPECT_EQ(read_all(loop.folder / "config.ini"), format_settings(s.settings));
+  ASSERT_GE(loop.platform.logs.size(), 2u);
+  EXPECT_EQ(loop.platform.logs[0].rfind("language en, theme xbox, pack built in (", 0), 0u) << loop.platform.logs[0];
+  EXPECT_EQ(loop.platform.logs[1], "0 unlocked so far (first run: importing quietly)");
+  EXPECT_TRUE(s.first_run);
+  EXPECT_EQ(s.key_text, "F11");
+  EXPECT_EQ(s.sound.bytes, kSoundContainerBytes);
+}
+
+TEST(RuntimeStart, ExistingProgressIsNoFirstRunAndAUserPackIsNamed) {
+  Loop loop("start_existing", "# id percent unlocked_unix\n3 100 1700000000\n4 50 0\n");
+  fs::path lib = loop.folder / "lib";
+  fs::create_directories(lib / "achievements");
+  write_all(lib / "achievements" / "list.tsv", "3\n4\n9\n");
+  loop.platform.lib_folder = lib;
+  loop.platform.preferred = {"sv-SE", "de-DE"};
+  RuntimeState& s = loop.start();
+  EXPECT_FALSE(s.first_run);
+  EXPECT_EQ(s.language, 3);
+  EXPECT_EQ(loop.platform.logs[0],
+            "language de, theme own, pack " + path_text(lib / "achievements") + " (3 achievements)");
+  EXPECT_EQ(loop.platform.logs[1], "1 unlocked so far");
+  EXPECT_TRUE(fs::exists(loop.folder / "config.ini"));
+}
+
+TEST(RuntimeReports, FirstRunBurstImportsQuietlyThenToasts) {
+  Loop loop("quiet_import");
+  RuntimeState& s = loop.start();
+  loop.pass();  // nothing yet: the deadline waits for the first report
+  loop.platform.advance(200s);
+  EXPECT_FALSE(s.quiet_import_deadline);
+
+  loop.report(5, 100);
+  loop.report(6, 40);
+  loop.pass();
+  loop.platform.advance(60s);
+  loop.report(7, 100);
+  loop.pass();
+  EXPECT_TRUE(s.toast_queue.empty());
+  EXPECT_FALSE(s.toast);
+  EXPECT_EQ(loop.platform.sounds, 0);
+
+  loop.platform.advance(31s);  // 90 s after the first report
+  loop.report(8, 100);
+  loop.pass();
+  EXPECT_EQ(loop.unlock_lines(), (std::vector<std::string>{"unlocked 5 (import)", "unlocked 7 (import)", "unlocked 8"}));
+  ASSERT_TRUE(s.toast);
+  EXPECT_EQ(s.toast->id, 8u);
+  EXPECT_EQ(s.toast->kind, ToastRequest::Unlock);
+  EXPECT_EQ(s.progress.at(6).percent, 40);
+  EXPECT_EQ(s.progress.at(5).unlocked_unix, loop.platform.unix);
+  EXPECT_NE(read_all(loop.folder / "progress.txt").find("8 100 1760000000\n"), std::string::npos);
+}
+
+TEST(RuntimeReports, NoImportWithoutFirstRunAndQuietAgainAfterReset) {
+  Loop loop("not_first_run", "# id percent unlocked_unix\n");
+  RuntimeState& s = loop.start();
+  loop.report(2, 100);
+  loop.pass();
+  EXPECT_EQ(loop.unlock_lines(), std::vector<std::string>{"unlocked 2"});
+
+  reenter_quiet_import(s);
+  loop.report(3, 100);
+  loop.pass();
+  EXPECT_EQ(loop.unlock_lines().back(), "unlocked 3 (import)");
+}
+
+TEST(RuntimeReports, TwoUnlocksInOnePassToastInReportOrder) {
+  Loop loop("two_unlocks", "# id percent unlocked_unix\n");
+  RuntimeState& s = loop.start();
+  loop.report(12, 100);
+  loop.report(4, 100);
+  loop.report(12, 100);  // already unlocked: no second toast
+  loop.pass();
+  ASSERT_TRUE(s.toast);
+  EXPECT_EQ(s.toast->id, 12u);
+  ASSERT_EQ(s.toast_queue.size(), 1u);
+  EXPECT_EQ(s.toast_queue.front(), (ToastRequest{ToastRequest::Unlock, 4}));
+
+  // The first toast lives enter + hold + exit; the next starts on the pass after it is dropped.
+  float life = toast_life_seconds(s.settings);
+  EXPECT_FLOAT_EQ(life, 0.3f + 5.5f + 0.45f);
+  Instant first_start = s.toast->start;
+  while (s.toast && s.toast->id == 12u) loop.pass();
+  float shown = std::chrono::duration<float>(loop.platform.clock - first_start).count();
+  EXPECT_GE(shown, life);
+  EXPECT_LT(shown, life + 0.1f);
+  loop.pass();
+  ASSERT_TRUE(s.toast);
+  EXPECT_EQ(s.toast->id, 4u);
+  EXPECT_TRUE(s.toast_queue.empty());
+}
+
+TEST(RuntimeReports, PercentAboveHundredIsStoredAsHundred) {
+  Loop loop("percent_250", "# id percent unlocked_unix\n");
+  RuntimeState& s = loop.start();
+  loop.report(9, 250);
+  loop.report(9, 30);
+  loop.report(5000, 100);  // outside the id range: ignored
+  loop.pass();
+  EXPECT_EQ(s.progress.at(9), (AchievementProgress{100, loop.platform.unix}));
+  EXPECT_FALSE(s.progress.count(5000));
+  EXPECT_EQ(read_all(loop.folder / "progress.txt"), "# id percent unlocked_unix\n9 100 1760000000\n");
+}
+
+TEST(RuntimeSave, FailureIsLoggedAndRetried) {
+  Loop loop("save_failure", "# id percent unlocked_unix\n");
+  RuntimeState& s = loop.start();
+  fs::create_directories(loop.folder / "progress.tmp" / "blocker");  // the temporary file cannot be written
+  loop.report(1, 100);
+  loop.pass();
+  auto failures = [&] {
+    return std::count_if(loop.platform.logs.begin(), loop.platform.logs.end(),
+                         [](const std::string& l) { return l.rfind("could not save progress: ", 0) == 0; });
+  };
+  EXPECT_EQ(failures(), 1);
+  EXPECT_TRUE(s.progress_dirty);
+  EXPECT_EQ(s.progress.at(1).percent, 100);  // kept in memory
+
+  loop.pass();  // no change, retry not due yet
+  EXPECT_EQ(failures(), 1);
+
+  loop.report(2, 50);  // the next change tries again
+  loop.pass();
+  EXPECT_EQ(failures(), 2);
+
+  fs::remove_all(loop.folder / "progress.tmp");
+  loop.report(3, 10);
+  loop.pass();
+  EXPECT_EQ(failures(), 2);
+  EXPECT_FALSE(s.progress_dirty);
+  EXPECT_EQ(read_all(loop.folder / "progress.txt"),
+            "# id percent unlocked_unix\n1 100 1760000000\n2 50 0\n3 10 0\n");
+}
+
+TEST(RuntimeSave, UnsavedUnlockIsSavedLaterWithoutAnotherReport) {
+  Loop loop("save_retry_later", "# id percent unlocked_unix\n");
+  RuntimeState& s = loop.start();
+  fs::create_directories(loop.folder / "progress.tmp" / "blocker");
+  loop.report(1, 100);
+  loop.pass();
+  fs::remove_all(loop.folder / "progress.tmp");
+  for (int i = 0; i < 200 && s.progress_dirty; ++i) loop.pass();  // 200 passes of at least 16 ms
+  EXPECT_FALSE(s.progress_dirty);
+  EXPECT_EQ(read_all(loop.folder / "progress.txt"), "# id percent unlocked_unix\n1 100 1760000000\n");
+}
+
+TEST(RuntimeToast, WaitsForAUsableAreaAndPlaysItsSoundOnce) {
+  Loop loop("toast_area", "# id percent unlocked_unix\n");
+  RuntimeState& s = loop.start();
+  loop.platform.area.usable = false;  // minimised
+  loop.report(3, 100);
+  loop.pass();
+  EXPECT_FALSE(s.toast);
+  EXPECT_EQ(s.toast_queue.size(), 1u);
+  loop.platform.advance(10s);
+  loop.pass();
+  EXPECT_FALSE(s.toast);
+
+  loop.platform.area.usable = true;  // restored
+  loop.pass();
+  ASSERT_TRUE(s.toast);
+  EXPECT_EQ(loop.platform.sounds, 0);
+  loop.platform.advance(100ms);
+  loop.pass();
+  EXPECT_EQ(loop.platform.sounds, 0);  // own theme: the sound starts at 0.11 s
+  loop.platform.advance(20ms);
+  loop.pass();
+  loop.pass();
+  EXPECT_EQ(loop.platform.sounds, 1);
+
+  loop.platform.area.usable = false;  // minimised again: the current toast is dropped
+  loop.pass();
+  EXPECT_FALSE(s.toast);
+  EXPECT_GE(loop.platform.toast_hides, 1);
+}
+
+TEST(RuntimeToast, NoSoundAtVolumeZero) {
+  Loop loop("toast_silent", "# id percent unlocked_unix\n", "volume = 0\n");
+  RuntimeState& s = loop.start();
+  loop.report(3, 100);
+  for (int i = 0; i < 40; ++i) loop.pass();
+  EXPECT_TRUE(s.toast);
+  EXPECT_EQ(loop.platform.sounds, 0);
+}
+
+TEST(RuntimeToast, PreviewGoesFirstAndReplacesAnEarlierPreview) {
+  Loop loop("preview_queue", "# id percent unlocked_unix\n10 100 500\n11 100 500\n12 100 400\n");
+  RuntimeState& s = loop.start();
+  queue_unlock_toast(s, 1);
+  queue_preview_toast(s);
+  queue_unlock_toast(s, 2);
+  queue_preview_toast(s);
+  ASSERT_EQ(s.toast_queue.size(), 3u);
+  EXPECT_EQ(s.toast_queue[0].kind, ToastRequest::Preview);
+  EXPECT_EQ(s.toast_queue[1], (ToastRequest{ToastRequest::Unlock, 1}));
+  EXPECT_EQ(s.toast_queue[2], (ToastRequest{ToastRequest::Unlock, 2}));
+  EXPECT_EQ(preview_achievement(s), 11u);  // newest unlock, the higher id on a tie
+  loop.pass();
+  ASSERT_TRUE(s.toast);
+  EXPECT_EQ(s.toast->kind, ToastRequest::Preview);
+  EXPECT_EQ(s.toast->id, 11u);
+  EXPECT_EQ(s.toast->unlocked_count, 3u);
+
+  s.progress.clear();
+  s.catalogue.ids = {4, 5, 6};
+  s.catalogue.hidden = {4};
+  EXPECT_EQ(preview_achievement(s), 5u);
+  s.catalogue.hidden = {4, 5, 6};
+  EXPECT_EQ(preview_achievement(s), 4u);
+  s.catalogue.ids.clear();
+  EXPECT_EQ(preview_achievement(s), 1u);
+}
+
+TEST(RuntimePacing, FastWhileSomethingMovesElseIdle) {
+  Loop loop("pacing", "# id percent unlocked_unix\n");
+  RuntimeState& s = loop.start();
+  EXPECT_EQ(loop.pass(), Duration(40ms));
+  EXPECT_EQ(loop.platform.sleeps.back(), Duration(40ms));
+
+  loop.platform.pass_cost = 6ms;  // the sleep makes up the rest of the period
+  loop.pass();
+  EXPECT_EQ(loop.platform.sleeps.back(), Duration(34ms));
+  loop.platform.pass_cost = 50ms;  // a slow pass does not sleep at all
+  size_t sleeps = loop.platform.sleeps.size();
+  loop.pass();
+  EXPECT_EQ(loop.platform.sleeps.size(), sleeps);
+  loop.platform.pass_cost = {};
+
+  loop.report(1, 100);
+  EXPECT_EQ(loop.pass(), Duration(16ms));  // content animation (covers the enter)
+  loop.platform.advance(1s);
+  EXPECT_EQ(loop.pass(), Duration(40ms));  // hold
+  loop.platform.advance(std::chrono::milliseconds(static_cast<int>(5.5 * 1000)));
+  EXPECT_EQ(loop.pass(), Duration(16ms));  // exit fade
+  while (s.toast) loop.pass();
+  EXPECT_EQ(loop.pass(), Duration(40ms));
+
+  loop.platform.keys.set(vk::F11);  // the list opens: its opening animation runs fast
+  EXPECT_EQ(loop.pass(), Duration(16ms));
+  EXPECT_TRUE(s.list.open);
+  loop.platform.advance(400ms);
+  EXPECT_EQ(loop.pass(), Duration(40ms));
+}
+
+TEST(RuntimeList, ChordTogglesOnPressAndHoldOutlastsClosing) {
+  Loop loop("list_hold", "# id percent unlocked_unix\n");
+  RuntimeState& s = loop.start();
+  auto& keys = loop.platform.keys;
+  loop.pass();
+  EXPECT_FALSE(loop.platform.holds.back());
+
+  keys.set(vk::F11);
+  loop.pass();
+  EXPECT_TRUE(s.list.open);
+  EXPECT_TRUE(loop.platform.holds.back());
+  loop.pass();  // still held: stays open
+  EXPECT_TRUE(s.list.open);
+  keys.reset(vk::F11);
+  loop.pass();
+  EXPECT_TRUE(s.list.open);
+
+  keys.set(vk::Esc);  // closes, but the game's input stays held until Esc is let go
+  loop.pass();
+  EXPECT_FALSE(s.list.open);
+  EXPECT_TRUE(loop.platform.holds.back());
+  loop.pass();
+  EXPECT_TRUE(loop.platform.holds.back());
+  keys.reset(vk::Esc);
+  loop.pass();
+  EXPECT_FALSE(loop.platform.holds.back());
+
+  loop.platform.pads.xinput = kDefaultPadChord;  // the pad chord opens it too
+  loop.pass();
+  EXPECT_TRUE(s.list.open);
+  loop.platform.foreground = false;  // losing the game window closes it and releases everything
+  loop.pass();
+  EXPECT_FALSE(s.list.open);
+  EXPECT_FALSE(loop.platform.holds.back());
+}
+
+TEST(RuntimeList, OtherOverlaysHiddenWhileShownAndBroughtBack) {
+  Loop loop("other_overlays", "# id percent unlocked_unix\n");
+  RuntimeState& s = loop.start();
+  loop.platform.others = {7, 8};
+  loop.platform.keys.set(vk::F11);
+  loop.pass();
+  EXPECT_EQ(loop.platform.hidden_others, (std::vector<WindowId>{7, 8}));
+  loop.platform.others = {7, 8, 9};  // one more appears: hidden at the next window search
+  loop.platform.advance(4s);
+  loop.pass();
+  EXPECT_EQ(loop.platform.hidden_others, (std::vector<WindowId>{7, 8, 9}));
+  loop.platform.keys.reset(vk::F11);
+  loop.pass();
+  loop.platform.keys.set(vk::F11);
+  loop.pass();
+  EXPECT_FALSE(s.list.open);
+  EXPECT_EQ(loop.platform.restored_others, (std::vector<WindowId>{7, 8, 9}));
+}
+
+TEST(RuntimeSettings, ChangesFromTheListAreWrittenAndLogged) {
+  Loop loop("settings_change", "# id percent unlocked_unix\n");
+  RuntimeState& s = loop.start();
+  EXPECT_TRUE(apply_settings_change(s, loop.platform, SettingsRow::Language, +1));
+  EXPECT_EQ(s.settings.language, "en");
+  EXPECT_TRUE(apply_settings_change(s, loop.platform, SettingsRow::Language, +1));
+  EXPECT_EQ(s.language, 1);
+  EXPECT_TRUE(apply_settings_change(s, loop.platform, SettingsRow::Key, -1));
+  EXPECT_EQ(s.key_text, "F5");
+  EXPECT_FALSE(apply_settings_change(s, loop.platform, SettingsRow::Pad, +1));
+  EXPECT_TRUE(loop.platform.logged("setting changed: Language"));
+  EXPECT_TRUE(loop.platform.logged("setting changed: Key"));
+  EXPECT_EQ(parse_settings(read_all(loop.folder / "config.ini")), s.settings);
+
+  set_list_key(s, loop.platform, *parse_key_chord("Ctrl+Shift+A"));
+  set_pad_chord(s, loop.platform, 0x3000);
+  EXPECT_TRUE(loop.platform.logged("list key set to Ctrl+Shift+A"));
+  EXPECT_TRUE(loop.platform.logged("pad buttons set to A+B"));
+  Settings written = parse_settings(read_all(loop.folder / "config.ini"));
+  EXPECT_EQ(written.key, s.settings.key);
+  EXPECT_EQ(written.pad, 0x3000);
+}
+
+}  // namespace
+}  // namespace ach
