@@ -4,7 +4,7 @@
 //   ach::it::GameFolder game;                       // <runs>\<Suite>.<Test>\game\..., wiped first
 //   game.write_script("wait 500\nquit\n");          // script.txt beside game.exe
 //   ach::it::Env env = game.default_env();          // ACH_DIR = game.data(), LOCALAPPDATA = game.local()
-//   env.set("QUON_DATA_DIR", "C:\\x");  env.unset("ACH_DIR");  env.set("ACH_DIR", "");
+//   env.set("QUON_DATA_DIR", "C:\\x");  env.unset("ACH_DIR");  env.set("ACH_DIR", "");  env.set_wide(...)
 //   ach::it::RunResult r = game.run(env);           // waits (default 60 s), kills the game on timeout
 //   EXPECT_TRUE(r.finished());
 //   std::string log = game.log();                   // <data>\achievements.log ("" when missing)
@@ -143,14 +143,16 @@ inline std::vector<std::string> log_messages(std::string_view log) {
 // Environment changes for one run: a value sets the variable (an empty value too), nothing removes it.
 class Env {
  public:
-  Env& set(std::string name, std::string value) { return put(std::move(name), std::move(value)); }
-  Env& set(std::string name, const char* value) { return put(std::move(name), std::string(value)); }
-  Env& set(std::string name, const fs::path& value) { return put(std::move(name), to_utf8(value.wstring())); }
+  Env& set(std::string name, std::string value) { return put(std::move(name), to_wide(value)); }
+  Env& set(std::string name, const char* value) { return put(std::move(name), to_wide(value)); }
+  Env& set(std::string name, const fs::path& value) { return put(std::move(name), value.wstring()); }
+  // Any UTF-16, also what UTF-8 cannot say (an unpaired surrogate).
+  Env& set_wide(std::string name, std::wstring value) { return put(std::move(name), std::move(value)); }
   Env& unset(std::string name) { return put(std::move(name), std::nullopt); }
-  const std::vector<std::pair<std::string, std::optional<std::string>>>& entries() const { return entries_; }
+  const std::vector<std::pair<std::string, std::optional<std::wstring>>>& entries() const { return entries_; }
 
  private:
-  Env& put(std::string name, std::optional<std::string> value) {
+  Env& put(std::string name, std::optional<std::wstring> value) {
     for (auto& e : entries_)
       if (e.first == name) {
         e.second = std::move(value);
@@ -159,7 +161,7 @@ class Env {
     entries_.emplace_back(std::move(name), std::move(value));
     return *this;
   }
-  std::vector<std::pair<std::string, std::optional<std::string>>> entries_;
+  std::vector<std::pair<std::string, std::optional<std::wstring>>> entries_;
 };
 
 struct RunResult {
@@ -260,7 +262,7 @@ class GameFolder {
     for (const auto& [name, value] : env.entries()) {
       std::wstring wname = to_wide(name);
       saved.emplace_back(wname, get_env(wname));
-      SetEnvironmentVariableW(wname.c_str(), value ? to_wide(*value).c_str() : nullptr);
+      SetEnvironmentVariableW(wname.c_str(), value ? value->c_str() : nullptr);
     }
     std::wstring exe = (dir() / "game.exe").wstring();
     std::wstring cmd = L"\"" + exe + L"\"";

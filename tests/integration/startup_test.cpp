@@ -80,6 +80,16 @@ TEST(Startup, QuonDataDirOfOnlyQuotesOrBlanksCountsAsUnset) {
   }
 }
 
+TEST(Startup, AVariableThatIsNotUnicodeCountsAsUnset) {
+  GameFolder game;
+  fs::path quon = game.root() / "quon";
+  Env env = game.default_env();
+  env.set_wide("ACH_DIR", game.data().wstring() + L"\xD800").set("QUON_DATA_DIR", quon);
+  auto messages = start_game(game, env, quon / "achievements");
+  ASSERT_GE(messages.size(), 2u) << "no log under QUON_DATA_DIR";
+  EXPECT_EQ(messages[1], "data folder: " + text_of(quon / "achievements") + " (QUON_DATA_DIR)");
+}
+
 TEST(Startup, EmptyAchDirPutsFilesInTheCurrentFolder) {
   GameFolder game;
   Env env = game.default_env();

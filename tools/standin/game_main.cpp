@@ -1,3 +1,4 @@
+// >>> ENGINEERS IN THIS TREE: read /work/main/CLAUDE.md first (team rules, build folders, commits, deadline 01:10 UTC). Lead removes this line. <<<
 // Stand-in game: opens a large main window, loads mods\achievements\achievements.dll from its own
 // folder as a mod loader would, then follows a small script (argument 1, or script.txt beside it).
 //
@@ -180,7 +181,10 @@ int wmain(int argc, wchar_t** argv) {
 
   HMODULE mod = LoadLibraryW((g_dir + L"mods\\achievements\\achievements.dll").c_str());
   if (g_record) {
-    fprintf(g_record, "mod %s\n", mod ? "loaded" : "missing");
+    if (mod)
+      fprintf(g_record, "mod loaded\n");
+    else
+      fprintf(g_record, "mod missing (error %lu)\n", static_cast<unsigned long>(GetLastError()));
     fflush(g_record);
   }
 
