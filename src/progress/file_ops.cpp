@@ -1,6 +1,7 @@
 #include "progress/file_ops.h"
 
 #include "base/fmt.h"
+#include "progress/text_file.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -33,6 +34,29 @@ std::error_code write_file_flushed(const std::filesystem::path& path, std::strin
   if (!ec && ::fsync(fd) != 0) ec = last_errno();
   if (::close(fd) != 0 && !ec) ec = last_errno();
   return ec;
+}
+
+std::optional<std::string> read_file_bytes(const std::filesystem::path& path) {
+  try {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string bytes;
+    char buf[16384];
+    for (;;) {
+      ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        ::close(fd);
+        return std::nullopt;
+      }
+      if (n == 0) break;
+      bytes.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
+  } catch (...) {
+    return std::nullopt;
+  }
 }
 
 std::error_code replace_file(const std::filesystem::path& from, const std::filesystem::path& to) noexcept {

@@ -75,7 +75,7 @@ void parse_line(std::string_view line, ProgressMap& map) {
 
 #ifdef _WIN32
 std::optional<std::string> file_name_utf8(const fs::path& p) {
-  const std::wstring& n = p.filename().native();
+  const std::wstring n = p.filename().native();
   return utf16_to_utf8_strict(std::u16string_view(reinterpret_cast<const char16_t*>(n.data()), n.size()));
 }
 #else

@@ -38,7 +38,7 @@ std::vector<ProgressReport> parse_progress_update(const void* bytes, std::size_t
 // The report sender and its gate. The process has one (below); tests make their own.
 class ReportGate {
  public:
-  constexpr ReportGate() = default;
+  ReportGate() = default;
   ReportGate(const ReportGate&) = delete;
   ReportGate& operator=(const ReportGate&) = delete;
 

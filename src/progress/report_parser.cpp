@@ -153,13 +153,17 @@ void ReportGate::accept(const void* bytes, std::size_t length) noexcept {
 }
 
 namespace {
-constinit ReportGate g_report_gate;
+// Built on first use, whatever the order of static start-up; later uses cost one load.
+ReportGate& process_gate() noexcept {
+  static ReportGate gate;
+  return gate;
+}
 }  // namespace
 
-bool set_report_sender(ReportSender sender) { return g_report_gate.set_sender(std::move(sender)); }
+bool set_report_sender(ReportSender sender) { return process_gate().set_sender(std::move(sender)); }
 
 void accept_request_body(const void* bytes, std::size_t length) noexcept {
-  g_report_gate.accept(bytes, length);
+  process_gate().accept(bytes, length);
 }
 
 }  // namespace ach

@@ -1,7 +1,5 @@
 #include "progress/text_file.h"
 
-#include <cstdio>
-
 #include "base/utf.h"
 
 namespace ach {
@@ -21,32 +19,7 @@ std::optional<std::string> decode_text_bytes(std::string_view bytes) {
   return utf8_lossy(bytes);
 }
 
-std::optional<std::string> read_file_bytes(const std::filesystem::path& path) {
-  try {
-#ifdef _WIN32
-    std::FILE* f = _wfopen(path.c_str(), L"rb");
-#else
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-#endif
-    if (!f) return std::nullopt;
-    std::string bytes;
-    char buf[16384];
-    bool failed = false;
-    for (;;) {
-      std::size_t n = std::fread(buf, 1, sizeof buf, f);
-      bytes.append(buf, n);
-      if (n < sizeof buf) {
-        failed = std::ferror(f) != 0;
-        break;
-      }
-    }
-    std::fclose(f);
-    if (failed) return std::nullopt;
-    return bytes;
-  } catch (...) {
-    return std::nullopt;
-  }
-}
+// read_file_bytes lives with the other system-specific file operations (file_ops*.cpp).
 
 std::optional<std::string> read_text_file(const std::filesystem::path& path) {
   auto bytes = read_file_bytes(path);

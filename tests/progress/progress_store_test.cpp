@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "base/fmt.h"
@@ -163,24 +164,31 @@ TEST(ProgressSave, ReadersSeeTheOldOrTheNewContent) {
   ASSERT_TRUE(save_progress(file, small).ok());
   std::atomic<bool> done{false};
   std::atomic<int> bad{0}, reads{0};
+  std::string first_bad;
   std::thread reader([&] {
     while (!done.load()) {
       auto got = bytes_of(file);
-      if (!got || (*got != a && *got != b)) ++bad;
+      if (!got || (*got != a && *got != b)) {
+        if (bad++ == 0) first_bad = got ? "size " + std::to_string(got->size()) : "unreadable";
+      }
       ++reads;
+      // Windows refuses a rename onto a file that is open; leave the saves gaps to get through.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   });
   int failed = 0;
   for (int i = 0; i < 60; ++i) {
     SaveResult r = save_progress(file, i % 2 ? small : big);
-    // Windows refuses to replace a file that a reader has open without delete sharing; that
-    // save fails as a whole and the old content stays.
     if (!r.ok()) ++failed;
   }
   done = true;
   reader.join();
-  EXPECT_EQ(bad.load(), 0) << "of " << reads.load() << " reads";
-  EXPECT_LT(failed, 60);
+  EXPECT_EQ(bad.load(), 0) << "of " << reads.load() << " reads, first: " << first_bad;
+#ifdef _WIN32
+  EXPECT_LT(failed, 60);  // a save that is refused fails whole, and the reader saw the old file
+#else
+  EXPECT_EQ(failed, 0);
+#endif
   auto last = bytes_of(file);
   EXPECT_TRUE(last == a || last == b);
 }

@@ -1,0 +1,43 @@
+#include "progress/file_ops.h"
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace ach {
+namespace {
+
+using test::bytes_of;
+using test::fresh_dir;
+using test::write_bytes;
+namespace fs = std::filesystem;
+
+// A plain rename refuses an existing target on Windows; the store's rename must replace it.
+TEST(FileOps, ReplaceAndCopyOverwriteTheTarget) {
+  fs::path dir = fresh_dir("file_ops");
+  write_bytes(dir / "new.tmp", "new");
+  write_bytes(dir / "target.txt", "old content");
+  EXPECT_FALSE(replace_file(dir / "new.tmp", dir / "target.txt"));
+  EXPECT_EQ(bytes_of(dir / "target.txt"), "new");
+  EXPECT_FALSE(fs::exists(dir / "new.tmp"));
+
+  write_bytes(dir / "copy.txt", "stale and longer");
+  EXPECT_FALSE(copy_file_replacing(dir / "target.txt", dir / "copy.txt"));
+  EXPECT_EQ(bytes_of(dir / "copy.txt"), "new");
+
+  EXPECT_FALSE(write_file_flushed(dir / "w.txt", std::string("a\0b", 3)));
+  EXPECT_EQ(bytes_of(dir / "w.txt"), std::string("a\0b", 3));
+
+  std::error_code missing = replace_file(dir / "absent.tmp", dir / "target.txt");
+  EXPECT_TRUE(missing);
+  EXPECT_EQ(bytes_of(dir / "target.txt"), "new");
+  const std::string text = error_text(missing);
+  EXPECT_NE(text.find("(os error "), std::string::npos) << text;
+  EXPECT_GT(text.find(" (os error "), 0u) << text;  // the system's words come first
+  EXPECT_EQ(text.find('\n'), std::string::npos) << text;
+  EXPECT_TRUE(copy_file_replacing(dir / "absent.txt", dir / "copy.txt"));
+  EXPECT_EQ(bytes_of(dir / "copy.txt"), "new");
+}
+
+}  // namespace
+}  // namespace ach
