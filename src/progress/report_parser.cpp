@@ -66,6 +66,45 @@ bool scan_marker(const unsigned char* p, std::size_t n) noexcept {
 }
 #endif
 
+// UTF-8 validation that steps over ASCII eight bytes at a time; JSON bodies are nearly all ASCII.
+bool valid_utf8(std::string_view s) {
+  std::size_t i = 0;
+  const std::size_t n = s.size();
+  while (i < n) {
+    if (i + 8 <= n) {
+      uint64_t w;
+      std::memcpy(&w, s.data() + i, 8);
+      if ((w & 0x8080808080808080ull) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t before = i;
+    if (utf8_next(s, i) == 0xFFFD) {
+      // utf8_next gives U+FFFD for bad input too; only the real three bytes EF BF BD are valid.
+      if (!(i - before == 3 && s.substr(before, 3) == "\xEF\xBF\xBD")) return false;
+    }
+  }
+  return true;
+}
+
+// Finds a quoted key ("\"id\"") in a short object text: checks two bytes before a full compare,
+// since the text is full of quotes.
+std::size_t find_key(std::string_view obj, std::string_view key) {
+  if (obj.size() < key.size()) return std::string_view::npos;
+  const char* p = obj.data();
+  const std::size_t last = obj.size() - key.size();
+  for (std::size_t i = 0; i <= last; ++i) {
+    if (p[i] == key[0] && p[i + 1] == key[1] && std::memcmp(p + i, key.data(), key.size()) == 0) return i;
+  }
+  return std::string_view::npos;
+}
+
 void skip_space(std::string_view s, std::size_t& i) {
   while (i < s.size()) {
     std::size_t j = i;
@@ -78,7 +117,7 @@ void skip_space(std::string_view s, std::size_t& i) {
 // optional quote, then the longest run of digits as an unsigned 32-bit number. Any failure at that
 // first occurrence makes the key absent.
 bool read_key(std::string_view obj, std::string_view key, uint32_t& out) {
-  std::size_t i = obj.find(key);
+  std::size_t i = find_key(obj, key);
   if (i == std::string_view::npos) return false;
   i += key.size();
   skip_space(obj, i);
@@ -108,7 +147,7 @@ std::vector<ProgressReport> parse_progress_update(const void* bytes, std::size_t
   if (!bytes || length == 0) return out;
   std::string_view s(static_cast<const char*>(bytes), length);
   if (s.back() == '\0') s.remove_suffix(1);
-  if (!utf8_valid(s)) return out;
+  if (!valid_utf8(s)) return out;
   if (s.find("\"progressUpdate\"") == std::string_view::npos) return out;
   std::size_t pos = s.find("\"achievements\"");
   if (pos == std::string_view::npos) return out;
