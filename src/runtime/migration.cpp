@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "base/fmt.h"
 
@@ -50,18 +51,32 @@ void copy_if_missing(const fs::path& from, const fs::path& to) {
 }  // namespace
 
 bool same_path_components(const fs::path& a, const fs::path& b) {
-  auto ai = a.begin(), bi = b.begin();
-  auto skip_empty = [](fs::path::iterator& it, const fs::path::iterator& end) {
-    while (it != end && it->empty()) ++it;
+  // The components that name something: an empty one (a trailing separator) names nothing, nor
+  // does "." after the first place.
+  auto parts = [](const fs::path& p) {
+    std::vector<fs::path::string_type> out;
+    for (const auto& e : p) {
+      const auto& n = e.native();
+      if (n.empty() || (!out.empty() && n == fs::path::string_type(1, '.'))) continue;
+      out.push_back(n);
+    }
+    return out;
   };
-  for (;;) {
-    skip_empty(ai, a.end());
-    skip_empty(bi, b.end());
-    if (ai == a.end() || bi == b.end()) return ai == a.end() && bi == b.end();
-    if (ai->native() != bi->native()) return false;
-    ++ai;
-    ++bi;
-  }
+  // "\" and "/" are one root; "c:" and "C:" one drive.
+  auto same_part = [](const fs::path::string_type& x, const fs::path::string_type& y) {
+    auto is_sep = [](auto c) { return c == '/' || c == fs::path::preferred_separator; };
+    if (x.size() == 1 && y.size() == 1 && is_sep(x[0]) && is_sep(y[0])) return true;
+    if (x.size() == 2 && y.size() == 2 && x[1] == ':' && y[1] == ':') {
+      auto up = [](auto c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; };
+      return up(x[0]) == up(y[0]);
+    }
+    return x == y;
+  };
+  auto pa = parts(a), pb = parts(b);
+  if (pa.size() != pb.size()) return false;
+  for (std::size_t i = 0; i < pa.size(); ++i)
+    if (!same_part(pa[i], pb[i])) return false;
+  return true;
 }
 
 std::optional<fs::path> migrate_data_folder(const fs::path& data_folder, const fs::path& local_app_data,

@@ -24,6 +24,10 @@ TEST(SamePathComponents, ComparesComponentByComponent) {
   EXPECT_FALSE(same_path_components("/a/b", "a/b"));
   EXPECT_FALSE(same_path_components("", "/"));
   EXPECT_TRUE(same_path_components("", ""));
+  EXPECT_TRUE(same_path_components("/a/./b", "/a/b"));
+  EXPECT_TRUE(same_path_components("./a", "./a/"));
+  EXPECT_FALSE(same_path_components("./a", "a"));
+  EXPECT_FALSE(same_path_components("/a/B", "/a/b"));
 }
 
 class Migration : public ::testing::Test {
