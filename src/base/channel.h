@@ -11,6 +11,8 @@ namespace ach {
 
 template <typename T>
 class Channel {
+  struct State;  // declared ahead for clang, which looks it up inside Sender and Receiver
+
  public:
   class Sender;
   class Receiver;
