@@ -1,0 +1,408 @@
+#include "pack/pack.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+
+#include "pack/builtin.h"
+
+namespace ach {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh pack folder per test, removed afterwards.
+class PackFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("ach_pack_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  void put(const std::string& name, std::string_view bytes, const fs::path& dir = {}) {
+    fs::path d = dir.empty() ? root_ : dir;
+    fs::create_directories(d);
+    std::ofstream(d / name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  fs::path root_;
+};
+
+std::string utf16le_with_bom(std::u16string_view s) {
+  std::string out = "\xFF\xFE";
+  for (char16_t c : s) {
+    out.push_back(static_cast<char>(c & 0xFF));
+    out.push_back(static_cast<char>(c >> 8));
+  }
+  return out;
+}
+
+TEST(PackList, IdAndHiddenRules) {
+  std::vector<std::uint32_t> ids;
+  std::set<std::uint32_t> hidden;
+  parse_pack_list(
+      "\xEF\xBB\xBF\xEF\xBB\xBF# id\thidden\n"
+      "7\n"
+      "  +7  \n"          // duplicate: skipped
+      "8\t0\n9\tYES\n10\tyes\n11\thidden\n12\ttrue\n13\t 1 \textra\n"
+      "0\n-3\n+\n-\n4294967296\nx5\n5x\n\t\n   \n"
+      " #14\n"            // not a comment: '#' is not the first character, and '#14' is no number
+      "#15\n"
+      "4294967295\r\r\n"
+      "+016\n"
+      "\xE2\x80\x83" "17\xC2\xA0\n"  // Unicode spaces around the id are trimmed
+      "18",  // last line without LF
+      ids, hidden);
+  EXPECT_EQ(ids, (std::vector<std::uint32_t>{7, 8, 9, 10, 11, 12, 13, 4294967295u, 16, 17, 18}));
+  EXPECT_EQ(hidden, (std::set<std::uint32_t>{10, 11, 12, 13}));
+}
+
+TEST(PackList, EdgeCasesOfTheFormat) {
+  struct Case {
+    const char* text;
+    std::vector<std::uint32_t> ids;
+    std::set<std::uint32_t> hidden;
+  } cases[] = {
+      {"7", {7}, {}},
+      {" +7 ", {7}, {}},
+      {"7\t0", {7}, {}},
+      {"7\tYES", {7}, {}},
+      {"7\tyes", {7}, {7}},
+      {"7\thidden", {7}, {7}},
+      {"5\t1\n5\t0\n3", {5, 3}, {5}},
+      {"3\n5\t1\n3\t1", {3, 5}, {5}},
+      {"0\n-3\n+\n4294967296\nA", {}, {}},
+      {"\xEF\xBB\xBF" "4", {4}, {}},
+      {"4\xEF\xBB\xBF", {}, {}},  // a BOM inside a line is no white space
+      {"1\r\n2\r\r\n3\r", {1, 2, 3}, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint32_t> ids;
+    std::set<std::uint32_t> hidden;
+    parse_pack_list(c.text, ids, hidden);
+    EXPECT_EQ(ids, c.ids) << c.text;
+    EXPECT_EQ(hidden, c.hidden) << c.text;
+  }
+}
+
+TEST(PackNames, FieldsTrimmingAndFirstWins) {
+  auto names = parse_pack_names(
+      "# id\tname\tdescription\r\n"
+      "9\t\tdescription without a name\r\n"
+      "9\t  Name nine  \r\n"
+      "9\tSecond nine\tignored\r\n"
+      "0\tZero\tZero is accepted here\n"
+      "3\tThree\t Desc three \tfourth field\n"
+      "4\n"
+      "x\tBad id\n"
+      "5\t\xE3\x80\x80 \n"   // ideographic space only: no name
+      "6\tSix\t\n");
+  ASSERT_EQ(names.size(), 4u);
+  EXPECT_EQ(names[9].name, "Name nine");
+  EXPECT_EQ(names[9].description, "");
+  EXPECT_EQ(names[0].name, "Zero");
+  EXPECT_EQ(names[3].name, "Three");
+  EXPECT_EQ(names[3].description, "Desc three");
+  EXPECT_EQ(names[6].description, "");
+  EXPECT_FALSE(names.count(5));
+}
+
+TEST(PackIni, NameRules) {
+  struct Case {
+    const char* text;
+    const char* name;
+  } cases[] = {
+      {"name = GTA VI\r\nversion = 2\r\n", "GTA VI"},
+      {"\xEF\xBB\xBFname = X\n", ""},
+      {"Name = X\n", ""},
+      {"#name = X\n", ""},
+      {"name=\nname = Later\n", ""},  // the first name line wins even when empty
+      {"version = 1\nname= A = B \n", "A = B"},
+      {"no equals sign\n  name  =  Spaced  \r\r", "Spaced"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_pack_name(c.text), c.name) << c.text;
+}
+
+TEST(PackDecode, Utf8AndUtf16Rules) {
+  EXPECT_EQ(decode_pack_bytes("plain"), "plain");
+  EXPECT_EQ(decode_pack_bytes(""), "");
+  EXPECT_FALSE(decode_pack_bytes("bad \xFF byte"));
+  EXPECT_FALSE(decode_pack_bytes("\xFE\xFF\x00" "1"));  // UTF-16 big-endian is not valid UTF-8
+  EXPECT_EQ(decode_pack_bytes(utf16le_with_bom(u"1\tЖ\n")), "1\tЖ\n");
+  EXPECT_EQ(decode_pack_bytes(utf16le_with_bom(u"ab") + "x"), "ab");  // odd trailing byte ignored
+  EXPECT_EQ(decode_pack_bytes("\xFF\xFE"), "");
+  EXPECT_FALSE(decode_pack_bytes(utf16le_with_bom(u"a\xD800z")));   // lone high surrogate
+  EXPECT_FALSE(decode_pack_bytes(utf16le_with_bom(u"a\xDC00")));    // lone low surrogate
+  EXPECT_EQ(decode_pack_bytes(utf16le_with_bom(u"\xD83D\xDE00")), "\xF0\x9F\x98\x80");
+  // A UTF-8 BOM stays in the text; the parsers of list and names files skip it.
+  EXPECT_EQ(decode_pack_bytes("\xEF\xBB\xBFx"), "\xEF\xBB\xBFx");
+}
+
+TEST_F(PackFolder, FindPackFolderWantsAFileNamedListTsv) {
+  fs::path beside = root_ / "beside", data = root_ / "data", dir = root_ / "dir";
+  fs::create_directories(beside);
+  fs::create_directories(dir / "list.tsv");  // a folder of that name does not count
+  put("list.tsv", "1\n", data);
+  EXPECT_EQ(find_pack_folder({beside, dir, data}), data);
+  put("list.tsv", "2\n", beside);
+  EXPECT_EQ(find_pack_folder({beside, data}), beside);
+  EXPECT_FALSE(find_pack_folder({root_ / "missing", dir}));
+  EXPECT_FALSE(find_pack_folder({}));
+}
+
+TEST_F(PackFolder, ReadPackTextFailures) {
+  put("good.tsv", "ok");
+  put("bad.tsv", "\xC3\x28");
+  EXPECT_EQ(read_pack_text(root_, "good.tsv"), "ok");
+  EXPECT_FALSE(read_pack_text(root_, "bad.tsv"));
+  EXPECT_FALSE(read_pack_text(root_, "missing.tsv"));
+  EXPECT_FALSE(read_pack_text(root_ / "nowhere", "good.tsv"));
+  fs::create_directories(root_ / "folder.tsv");
+  EXPECT_FALSE(read_pack_text(root_, "folder.tsv"));
+}
+
+TEST_F(PackFolder, LanguageOrderMergesPerId) {
+  put("list.tsv", "12\n13\t1\n14\n99\n");
+  put("names.en.tsv", "12\tEn twelve\tEn desc\n13\tEn thirteen\n");
+  put("names.de.tsv", "13\tDe dreizehn\tDe\n");
+  put("names.ru.tsv", "12\tRu\n14\tRu fourteen\n");
+  put("names.tr.tsv", "15\tTr fifteen\n");
+  put("names.fr.tsv", "15\tFr fifteen\n");
+  put("pack.ini", "name = Mine\n");
+  Pack de = load_pack(root_, 3);
+  EXPECT_EQ(de.ids, (std::vector<std::uint32_t>{12, 13, 14, 99}));
+  EXPECT_EQ(de.hidden, (std::set<std::uint32_t>{13}));
+  EXPECT_EQ(de.name, "Mine");
+  EXPECT_EQ(de.folder, root_);
+  EXPECT_EQ(de.names[12].name, "En twelve");   // German lacks 12: English
+  EXPECT_EQ(de.names[13].name, "De dreizehn");
+  EXPECT_EQ(de.names[14].name, "Ru fourteen");  // neither German nor English: Russian
+  EXPECT_EQ(de.names[15].name, "Fr fifteen");   // then index order: fr before tr
+  EXPECT_FALSE(de.names.count(99));
+  EXPECT_FALSE(de.names.count(1));  // a user pack takes nothing from the built-in pack
+  Pack tr = load_pack(root_, 9);
+  EXPECT_EQ(tr.names[15].name, "Tr fifteen");
+  EXPECT_EQ(pack_description(de), root_.string() + " (4 achievements)");
+}
+
+TEST_F(PackFolder, UkrainianFallbackOnlyWithoutUkrainianFile) {
+  put("list.tsv", "1\n2\n60\n");
+  put("names.en.tsv", "1\tFolder one\n60\tFolder sixty\n");
+  Pack uk = load_pack(root_, 2);
+  EXPECT_EQ(uk.names[1].name, "Пролог");
+  EXPECT_EQ(uk.names[1].description, "Пройти завдання «Крупний улов»");
+  EXPECT_EQ(uk.names[54].name, "Реєстрація машин");
+  EXPECT_EQ(uk.names[60].name, "Folder sixty");
+  EXPECT_EQ(load_pack(root_, 0).names[1].name, "Folder one");
+
+  put("names.uk.tsv", "2\tТека два\n");
+  Pack own = load_pack(root_, 2);
+  EXPECT_EQ(own.names[1].name, "Folder one");
+  EXPECT_EQ(own.names[2].name, "Тека два");
+  // A Ukrainian file that cannot be decoded counts as missing.
+  put("names.uk.tsv", "2\t\xFF\n");
+  EXPECT_EQ(load_pack(root_, 2).names[1].name, "Пролог");
+}
+
+TEST_F(PackFolder, EncodingsBomsAndLineEnds) {
+  put("list.tsv", utf16le_with_bom(u"\xFEFF" u"5\r\n6\thidden\r\n"));
+  put("names.en.tsv", utf16le_with_bom(u"5\tFünf\tUTF-16\r\n"));
+  put("names.ru.tsv", "\xEF\xBB\xBF" "6\tШесть\r\n");
+  put("names.de.tsv", "\xFE\xFF\x00" "5");  // big-endian: missing
+  Pack p = load_pack(root_, 3);
+  EXPECT_EQ(p.ids, (std::vector<std::uint32_t>{5, 6}));
+  EXPECT_EQ(p.hidden, (std::set<std::uint32_t>{6}));
+  EXPECT_EQ(p.names[5].name, "Fünf");
+  EXPECT_EQ(p.names[5].description, "UTF-16");
+  EXPECT_EQ(p.names[6].name, "Шесть");
+  EXPECT_EQ(p.name, "");
+}
+
+TEST_F(PackFolder, EmptyOrBrokenListGivesEmptyPackNotBuiltIn) {
+  put("list.tsv", "# nothing\n0\n");
+  Pack p = load_pack(root_, 0);
+  EXPECT_TRUE(p.ids.empty());
+  EXPECT_EQ(pack_description(p), root_.string() + " (0 achievements)");
+  put("list.tsv", "\x80\x80");
+  EXPECT_TRUE(load_pack(root_, 0).ids.empty());
+  // Ids above 4096 are listed and named like any other.
+  put("list.tsv", "5000\n");
+  put("names.en.tsv", "5000\tBig\n");
+  Pack big = load_pack(root_, 0);
+  EXPECT_EQ(big.ids, (std::vector<std::uint32_t>{5000}));
+  EXPECT_EQ(big.names[5000].name, "Big");
+}
+
+TEST(BuiltinPack, LoadsFiftyFourEntriesInEveryLanguage) {
+  for (std::uint8_t lang = 0; lang < 12; ++lang) {
+    Pack p = load_pack(std::nullopt, lang);
+    ASSERT_EQ(p.ids.size(), 54u) << int(lang);
+    EXPECT_TRUE(p.hidden.empty());
+    EXPECT_EQ(p.name, "GTA VI");
+    EXPECT_FALSE(p.folder);
+    ASSERT_EQ(p.names.size(), 54u);
+    for (std::uint32_t id = 1; id <= 54; ++id) {
+      EXPECT_EQ(p.ids[id - 1], id);
+      EXPECT_FALSE(p.names[id].name.empty()) << int(lang) << " " << id;
+      EXPECT_FALSE(p.names[id].description.empty()) << int(lang) << " " << id;
+    }
+    EXPECT_EQ(pack_description(p), "built in (54 achievements)");
+  }
+  Pack en = load_pack(std::nullopt, 0);
+  EXPECT_EQ(en.names[1].name, "Just Like Paradise");
+  EXPECT_EQ(en.names[1].description, "Complete Gone Fishing.");
+  EXPECT_EQ(en.names[51].description, "Launder $250,000 in marked bills through contacts.");
+  // The built-in pack has its own Ukrainian file, so the older texts are not used.
+  EXPECT_NE(load_pack(std::nullopt, 2).names[1].name, "Пролог");
+}
+
+// Each language's file must carry its own text: a row copied from English would show English.
+TEST(BuiltinPack, EveryLanguageFileIsCompleteAndTranslated) {
+  const char* codes[] = {"en", "ru", "uk", "de", "fr", "es", "it", "pl", "pt-BR", "tr", "zh-CN", "zh-TW"};
+  auto en = parse_pack_names(*decode_pack_bytes(*builtin_file("names.en.tsv")));
+  for (const char* code : codes) {
+    auto bytes = builtin_file(std::string("names.") + code + ".tsv");
+    ASSERT_TRUE(bytes) << code;
+    ASSERT_TRUE(decode_pack_bytes(*bytes)) << code;
+    EXPECT_NE(bytes->substr(0, 3), "\xEF\xBB\xBF") << code;
+    EXPECT_EQ(bytes->back(), '\n') << code;
+    EXPECT_EQ(bytes->substr(0, bytes->find('\n') + 1).find("# id\tname\tdescription"), 0u) << code;
+    auto names = parse_pack_names(*decode_pack_bytes(*bytes));
+    ASSERT_EQ(names.size(), 54u) << code;
+    if (std::string_view(code) == "en") continue;
+    int same = 0;
+    for (auto& [id, e] : names) same += e.description == en[id].description;
+    EXPECT_EQ(same, 0) << code;
+  }
+  bool crlf[] = {true, true, false, true, true, false, false, false, false, false, true, false};
+  for (int i = 0; i < 12; ++i) {
+    auto bytes = *builtin_file(std::string("names.") + codes[i] + ".tsv");
+    EXPECT_EQ(bytes.find("\r\n") != std::string_view::npos, crlf[i]) << codes[i];
+  }
+}
+
+TEST(BuiltinPack, FileLookupIsExactAndListAndIniHaveTheirForm) {
+  EXPECT_FALSE(builtin_file("names.EN.tsv"));
+  EXPECT_FALSE(builtin_file("names.en.TSV"));
+  EXPECT_FALSE(builtin_file("names.xx.tsv"));
+  EXPECT_FALSE(builtin_file(""));
+  ASSERT_TRUE(builtin_file("names.pt-BR.tsv"));
+  EXPECT_NE(builtin_file("names.pt-BR.tsv")->find("Paraíso perdido"), std::string_view::npos);
+  EXPECT_EQ(*builtin_file("pack.ini"), "name = GTA VI\r\nversion = 2\r\n");
+  auto list = *builtin_file("list.tsv");
+  EXPECT_EQ(list.size(), 328u);
+  EXPECT_EQ(list.substr(0, 18), "# id\thidden\r\n1\t0\r\n");
+  EXPECT_EQ(list.substr(list.size() - 6), "54\t0\r\n");
+}
+
+TEST(BuiltinPack, UkFallbackTableRows) {
+  const UkFallbackRow& first = UK_FALLBACK_TABLE[0];
+  EXPECT_EQ(first.ru_name, "Пролог");
+  EXPECT_EQ(first.ru_description, "Пройти задание «Крупный улов»");
+  EXPECT_EQ(first.en_name, "Prologue");
+  EXPECT_EQ(first.en_description, "Complete Gone Fishing");
+  EXPECT_EQ(first.uk_name, "Пролог");
+  EXPECT_EQ(first.uk_description, "Пройти завдання «Крупний улов»");
+  EXPECT_EQ(UK_FALLBACK_TABLE[53].uk_name, "Реєстрація машин");
+  EXPECT_EQ(UK_FALLBACK_TABLE[53].uk_description, "Зареєструвати 10 машин через застосунок Scooter Bros");
+  for (const auto& row : UK_FALLBACK_TABLE) {
+    for (std::string_view t : {row.ru_name, row.ru_description, row.en_name, row.en_description,
+                               row.uk_name, row.uk_description}) {
+      EXPECT_FALSE(t.empty());
+    }
+  }
+}
+
+TEST(BuiltinPack, IconsArePngsOfTheFixedForm) {
+  EXPECT_FALSE(builtin_icon(0));
+  EXPECT_FALSE(builtin_icon(55));
+  EXPECT_FALSE(builtin_icon(0xFFFFFFFFu));
+  for (std::uint32_t id = 1; id <= 54; ++id) {
+    auto png = builtin_icon(id);
+    ASSERT_TRUE(png) << id;
+    ASSERT_GT(png->size(), 33u);
+    EXPECT_LT(png->size(), 65536u) << id;
+    const std::uint8_t* b = png->data();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b), 8), "\x89PNG\r\n\x1A\n");
+    auto be32 = [&](std::size_t at) {
+      return (std::uint32_t{b[at]} << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) | b[at + 3];
+    };
+    EXPECT_EQ(be32(16), 128u);   // width
+    EXPECT_EQ(be32(20), 128u);   // height
+    EXPECT_EQ(b[24], 8);         // bits per channel
+    EXPECT_EQ(b[25], 6);         // RGBA
+    EXPECT_EQ(b[28], 0);         // not interlaced
+    std::string all(reinterpret_cast<const char*>(b), png->size());
+    for (const char* chunk : {"gAMA", "pHYs", "sRGB", "IDAT", "IEND"}) {
+      EXPECT_NE(all.find(chunk), std::string::npos) << id << " " << chunk;
+    }
+  }
+  EXPECT_NE(builtin_icon(1)->data(), builtin_icon(2)->data());
+}
+
+TEST(GoalText, CountsAndSeparators) {
+  struct Case {
+    std::uint32_t id, percent;
+    std::uint8_t lang;
+    const char* want;
+  } cases[] = {
+      {14, 50, 0, "125 / 250"},
+      {51, 37, 0, "$92,500 / $250,000"},
+      {51, 37, 3, "$92 500 / $250 000"},
+      {52, 1, 0, "$1000 / $100,000"},
+      {29, 100, 0, "3 / 3"},
+      {29, 255, 5, "3 / 3"},
+      {29, 99, 0, "2 / 3"},
+      {54, 0, 10, "0 / 10"},
+      {52, 100, 11, "$100 000 / $100 000"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(achievement_goal_text(c.id, c.percent, c.lang), c.want) << c.id << " " << c.percent;
+  }
+  for (std::uint32_t id : {0u, 1u, 13u, 55u, 5000u}) EXPECT_FALSE(achievement_goal_text(id, 50, 0));
+  EXPECT_EQ(achievement_goal(39)->target, 5u);
+  EXPECT_TRUE(achievement_goal(52)->money);
+}
+
+// Random and mutated bytes through every reader: nothing may crash or trip the sanitizers, and
+// whatever comes out keeps the invariants.
+TEST(PackReaders, SurviveRandomBytes) {
+  std::mt19937 rng(1234);
+  std::string seed = std::string(*builtin_file("names.ru.tsv")) + utf16le_with_bom(u"1\t\xD800\n");
+  const char alphabet[] = "0123456789+-#\t\r\n =\xEF\xBB\xBF\xFF\xFE\xC3\xA9hiddenyes";
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes;
+    if (round % 3 == 0) {
+      bytes = seed.substr(rng() % seed.size(), rng() % 400);
+      for (int k = 0; k < 8; ++k) {
+        if (!bytes.empty()) bytes[rng() % bytes.size()] = static_cast<char>(rng());
+      }
+    } else {
+      std::size_t n = rng() % 300;
+      for (std::size_t i = 0; i < n; ++i) {
+        bytes.push_back(round % 3 == 1 ? static_cast<char>(rng()) : alphabet[rng() % (sizeof alphabet - 1)]);
+      }
+    }
+    if (round % 5 == 0) bytes.insert(0, "\xFF\xFE");
+    std::string text = decode_pack_bytes(bytes).value_or(bytes);
+    std::vector<std::uint32_t> ids;
+    std::set<std::uint32_t> hidden;
+    parse_pack_list(text, ids, hidden);
+    std::set<std::uint32_t> unique(ids.begin(), ids.end());
+    EXPECT_EQ(unique.size(), ids.size());
+    EXPECT_FALSE(unique.count(0));
+    for (std::uint32_t h : hidden) EXPECT_TRUE(unique.count(h));
+    for (auto& [id, e] : parse_pack_names(text)) EXPECT_FALSE(e.name.empty());
+    parse_pack_name(text);
+  }
+}
+
+}  // namespace
+}  // namespace ach
