@@ -45,11 +45,16 @@ std::optional<std::span<const uint8_t>> fake_builtin(uint32_t id) {
   return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(g_builtin[id].data()), g_builtin[id].size());
 }
 
+// A fresh folder per test under the system's temporary folder; every path below is built from it.
+fs::path test_root() {
+  return fs::temp_directory_path() /
+         ("ach-icon-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+}
+
 class IconCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() /
-           ("ach-icon-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    ASSERT_TRUE(root.is_absolute());
     fs::remove_all(root);
     fs::create_directories(own);
     fs::create_directories(pack_icons);
@@ -61,7 +66,7 @@ class IconCacheTest : public ::testing::Test {
   }
   uint32_t tag(const Image* img) { return img ? img->pixels.at(0) : 0; }
 
-  fs::path root;
+  const fs::path root = test_root();
   fs::path own = root / "data" / "icons";
   fs::path pack = root / "pack";
   fs::path pack_icons = pack / "icons";
