@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/fmt.h"
 #include "runtime/runtime.h"
 #include "runtime_fake_platform.h"
 
@@ -230,7 +231,7 @@ TEST(RuntimeToast, WaitsForAUsableAreaAndPlaysItsSoundOnce) {
   loop.pass();
   ASSERT_TRUE(s.toast);
   EXPECT_EQ(loop.platform.sounds, 0);
-  loop.platform.advance(100ms);
+  loop.platform.advance(70ms);  // 86 ms in (the starting pass slept 16 ms)
   loop.pass();
   EXPECT_EQ(loop.platform.sounds, 0);  // own theme: the sound starts at 0.11 s
   loop.platform.advance(20ms);
@@ -298,9 +299,9 @@ TEST(RuntimePacing, FastWhileSomethingMovesElseIdle) {
 
   loop.report(1, 100);
   EXPECT_EQ(loop.pass(), Duration(16ms));  // content animation (covers the enter)
-  loop.platform.advance(1s);
+  loop.platform.advance(1200ms);  // past the toast's own animation (its picture moves until 1.15 s)
   EXPECT_EQ(loop.pass(), Duration(40ms));  // hold
-  loop.platform.advance(std::chrono::milliseconds(static_cast<int>(5.5 * 1000)));
+  loop.platform.advance(4700ms);  // 5.96 s in: past enter + hold (5.8 s), before the end (6.25 s)
   EXPECT_EQ(loop.pass(), Duration(16ms));  // exit fade
   while (s.toast) loop.pass();
   EXPECT_EQ(loop.pass(), Duration(40ms));

@@ -1,0 +1,98 @@
+// One idle pass of the runtime loop (nothing to show, nothing arriving) over a platform that
+// answers at once. An idle pass runs 25 times a second for the whole game, so it must not
+// allocate: operator new is counted here, and any allocation in the measured passes fails the run.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+
+#include "runtime/runtime.h"
+
+namespace {
+
+std::atomic<long long> g_allocations{0};
+
+}  // namespace
+
+void* operator new(std::size_t n) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(n ? n : 1);
+}
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace ach {
+namespace {
+
+// Answers every question at once and records nothing; its clock moves only by the loop's sleeps.
+struct IdlePlatform final : RuntimePlatform {
+  Instant clock = Instant{} + std::chrono::hours(1);
+  long long logs = 0;
+
+  Instant now() override { return clock; }
+  uint64_t unix_seconds() override { return 1'760'000'000; }
+  void sleep_for(Duration d) override { clock += d; }
+  void log(std::string_view) override { ++logs; }
+  void mark_input_bypass() override {}
+  void create_overlay_windows() override {}
+  std::optional<std::filesystem::path> library_folder() override { return std::nullopt; }
+  std::vector<std::string> preferred_ui_languages() override { return {"en-US"}; }
+  void start_pad_threads() override {}
+  bool start_thread(std::function<void()>) override { return false; }
+  void pump_messages() override {}
+  WindowId find_game_window() override { return 0x1234; }
+  void hold_late_pad_library() override {}
+  ClientArea read_client_area(WindowId) override { return {0, 0, 1920, 1080, true}; }
+  bool is_foreground(WindowId) override { return true; }
+  bool key_down(uint8_t) override { return false; }
+  PadsNow poll_pads() override { return {}; }
+  void publish_input_hold(bool) override {}
+  void find_other_overlays(std::vector<WindowId>&) override {}
+  void hide_other_overlay(WindowId) override {}
+  void restore_other_overlay(WindowId) override {}
+  void push_picture(OverlayKind, PictureView, int32_t, int32_t, uint8_t, Stacking) override {}
+  void hide_overlay(OverlayKind) override {}
+  void play_sound(const NotificationSound&) override {}
+};
+
+void BM_IdlePass(benchmark::State& bench) {
+  namespace fs = std::filesystem;
+  fs::path folder = fs::temp_directory_path() / "ach_runtime_bench";
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  fs::create_directories(folder, ec);
+
+  IdlePlatform platform;
+  auto [sender, receiver] = ReportChannel::make();
+  RuntimeState state = runtime_start(platform, std::move(receiver), folder);
+  for (int i = 0; i < 200; ++i) runtime_pass(state, platform);  // settle: first window search etc.
+
+  long long passes = 0;
+  long long before = g_allocations.load();
+  for (auto _ : bench) {
+    benchmark::DoNotOptimize(runtime_pass(state, platform));
+    ++passes;
+  }
+  long long allocations = g_allocations.load() - before;
+  bench.counters["allocations_per_pass"] =
+      benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(passes ? passes : 1));
+  if (allocations != 0) bench.SkipWithError("an idle pass allocated");
+  fs::remove_all(folder, ec);
+}
+BENCHMARK(BM_IdlePass);
+
+}  // namespace
+}  // namespace ach
+
+BENCHMARK_MAIN();
