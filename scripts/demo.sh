@@ -28,6 +28,9 @@ mkdir -p "$game/mods/achievements" "$data"
 cp "$build/tools/standin/game.exe" "$build/tools/standin/libHttpClient.GDK.dll" "$game/"
 cp "$build/dll/achievements.dll" "$game/mods/achievements/"
 cp -r demo/. "$game/"
+# A returning player's (empty) record: on a first run the overlay imports the game's reports
+# quietly, without toasts, and the demo is there to show them.
+printf '# id percent unlocked_unix\n' > "$data/progress.txt"
 
 pids=()
 cleanup() {
