@@ -6,7 +6,15 @@
 #include <cmath>
 #include <cstring>
 #include <system_error>
+#include <atomic>
 #include <thread>
+
+#if __has_include(<pthread.h>)
+#include <pthread.h>
+#define ACH_GFX_PTHREAD 1
+#else
+#define ACH_GFX_PTHREAD 0
+#endif
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -35,7 +43,8 @@ inline __m128i units4(const Pixel* p) {
 #endif
 
 // Converts n pixels. Whole frames go out with non-temporal stores: the window takes the bytes from
-// memory, and streaming past the cache keeps the canvas there.
+// memory, and streaming past the cache keeps the canvas there. The caller fences once at the end
+// of its pass (stream_fence), not per run: a fence waits for every pending streamed line.
 void convert_run(const Pixel* src, uint32_t* dst, size_t n) {
   size_t i = 0;
 #if defined(__SSE2__)
@@ -44,9 +53,14 @@ void convert_run(const Pixel* src, uint32_t* dst, size_t n) {
     ++i;
   }
   for (; i + 4 <= n; i += 4) _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), units4(src + i));
-  _mm_sfence();
 #endif
   for (; i < n; ++i) dst[i] = pixel_unit(src[i]);
+}
+
+inline void stream_fence() {
+#if defined(__SSE2__)
+  _mm_sfence();
+#endif
 }
 
 // ---- composed picture C ----
@@ -148,47 +162,82 @@ RevealSource reveal_source(const Canvas& c, const Pixel* C) {
 
 // ---- the transform T, pixel by pixel over a range of the frame ----
 
+// The source column of each frame column (−1: outside, transparent). sx depends on x alone, so
+// the formula is evaluated once per column and frame rather than once per pixel.
+struct ColumnMap {
+  std::vector<int> col;
+  int shift = 0;         // when contiguous: source column = x + shift over [xa, xb)
+  bool contiguous = false;
+  int xa = 0, xb = 0;
+};
+
 struct TransformSource {
   RevealSource R;
   bool has_t = false;
   float alpha = 1, ox = 0, oy = 0, scale = 1, hw = 0, hh = 0;
+  const ColumnMap* map = nullptr;  // with a transform
 
-  // Writes T for frame pixels [begin, end) into out (same count).
-  void span(size_t begin, size_t end, Pixel* out) const {
-    const uint32_t W = R.W;
-    size_t i = begin;
-    while (i < end) {
-      const int y = static_cast<int>(i / W);
-      const int x0 = static_cast<int>(i % W);
-      const size_t row_end = std::min(end, static_cast<size_t>(y + 1) * W);
-      const int x1 = x0 + static_cast<int>(row_end - i);
-      if (!has_t) {
-        const RevealRow rr = R.row(y);
-        for (int x = x0; x < x1; ++x) *out++ = R.at(rr, x, y);
+  // The source row of frame row y, or −1 when it falls outside.
+  int source_row(int y) const {
+    const float q = static_cast<float>(y) - oy - hh;
+    const float sy = (scale == 1.0f ? q : q / scale) + hh;
+    return sy >= 0.0f && sy < static_cast<float>(R.H) ? static_cast<int>(sy) : -1;
+  }
+
+  // Writes T for frame pixels [begin, end) of one row into out.
+  void span_row(int y, int x0, int x1, Pixel* out) const {
+    if (!has_t) {
+      const RevealRow rr = R.row(y);
+      for (int x = x0; x < x1; ++x) *out++ = R.at(rr, x, y);
+      return;
+    }
+    const int syi = source_row(y);
+    if (syi < 0) {
+      for (int x = x0; x < x1; ++x) *out++ = Pixel{};
+      return;
+    }
+    const RevealRow rr = R.row(syi);
+    const int* col = map->col.data();
+    for (int x = x0; x < x1; ++x) {
+      const int sx = col[x];
+      if (sx >= 0) {
+        const Pixel v = R.at(rr, sx, syi);
+        *out++ = Pixel{alpha * v.r, alpha * v.g, alpha * v.b, alpha * v.a};
       } else {
-        const float sy = (static_cast<float>(y) - oy - hh) / scale + hh;
-        if (!(sy >= 0.0f && sy < static_cast<float>(R.H))) {
-          for (int x = x0; x < x1; ++x) *out++ = Pixel{};
-        } else {
-          const int syi = static_cast<int>(sy);
-          const RevealRow rr = R.row(syi);
-          for (int x = x0; x < x1; ++x) {
-            const float sx = (static_cast<float>(x) - ox - hw) / scale + hw;
-            if (sx >= 0.0f && sx < static_cast<float>(W)) {
-              const Pixel v = R.at(rr, static_cast<int>(sx), syi);
-              *out++ = Pixel{alpha * v.r, alpha * v.g, alpha * v.b, alpha * v.a};
-            } else {
-              *out++ = Pixel{};
-            }
-          }
-        }
+        *out++ = Pixel{};
       }
-      i = row_end;
     }
   }
 };
 
-TransformSource transform_source(const Canvas& c, const Pixel* C) {
+void build_column_map(const Canvas& c, ColumnMap& m) {
+  const Transform& t = *c.transform;
+  const uint32_t W = c.width;
+  const float hw = static_cast<float>(W) / 2.0f, fw = static_cast<float>(W);
+  m.col.resize(W);
+  m.xa = -1;
+  m.xb = -1;
+  bool contiguous = true;
+  for (uint32_t x = 0; x < W; ++x) {
+    const float q = static_cast<float>(x) - t.offset_x - hw;
+    const float sx = (t.scale == 1.0f ? q : q / t.scale) + hw;
+    const int v = sx >= 0.0f && sx < fw ? static_cast<int>(sx) : -1;
+    m.col[x] = v;
+    if (v >= 0) {
+      if (m.xa < 0) {
+        m.xa = static_cast<int>(x);
+        m.shift = v - static_cast<int>(x);
+      } else if (m.xb != static_cast<int>(x) || v - static_cast<int>(x) != m.shift) {
+        contiguous = false;
+      }
+      m.xb = static_cast<int>(x) + 1;
+    }
+  }
+  if (m.xa < 0) m.xa = m.xb = 0;
+  m.contiguous = contiguous;
+}
+
+TransformSource transform_source(const Canvas& c, const Pixel* C, ColumnMap& map) {
   TransformSource t;
   t.R = reveal_source(c, C);
   if (c.transform) {
@@ -199,24 +248,144 @@ TransformSource transform_source(const Canvas& c, const Pixel* C) {
     t.scale = c.transform->scale;
     t.hw = static_cast<float>(c.width) / 2.0f;
     t.hh = static_cast<float>(c.height) / 2.0f;
+    build_column_map(c, map);
+    t.map = &map;
   }
   return t;
 }
 
-// One worker's chunk: T and the conversion fused, through a small buffer on the stack.
-void convert_chunk(const TransformSource& t, size_t begin, size_t end, uint32_t* out) {
-  constexpr size_t kBlock = 256;
-  alignas(64) Pixel buf[kBlock];
-  for (size_t i = begin; i < end; i += kBlock) {
-    const size_t e = std::min(end, i + kBlock);
-    t.span(i, e, buf);
-    convert_run(buf, out + i, e - i);
+void zero_run(uint32_t* dst, size_t n) { std::memset(dst, 0, n * sizeof(uint32_t)); }
+
+// T then bytes for a run that maps straight onto a source run: alpha × pixel, converted.
+void convert_run_alpha(const Pixel* src, uint32_t* dst, size_t n, float alpha) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  alignas(16) Pixel tmp[4];
+  const __m128 av = _mm_set1_ps(alpha);
+  auto scaled = [&](const Pixel* p) {
+    for (int k = 0; k < 4; ++k) _mm_store_ps(&tmp[k].r, _mm_mul_ps(av, _mm_loadu_ps(&p[k].r)));
+    return units4(tmp);
+  };
+  while (i < n && (reinterpret_cast<uintptr_t>(dst + i) & 15u) != 0) {
+    const Pixel& p = src[i];
+    dst[i] = pixel_unit(Pixel{alpha * p.r, alpha * p.g, alpha * p.b, alpha * p.a});
+    ++i;
   }
+  for (; i + 4 <= n; i += 4) _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), scaled(src + i));
+#endif
+  for (; i < n; ++i) {
+    const Pixel& p = src[i];
+    dst[i] = pixel_unit(Pixel{alpha * p.r, alpha * p.g, alpha * p.b, alpha * p.a});
+  }
+}
+
+// One worker's chunk of frame pixels [begin, end): T and the conversion fused.
+void convert_chunk(const TransformSource& t, size_t begin, size_t end, uint32_t* out) {
+  if (!t.has_t && !t.R.P) {
+    convert_run(t.R.C + begin, out + begin, end - begin);
+    stream_fence();
+    return;
+  }
+  constexpr int kBlock = 256;
+  alignas(64) Pixel buf[kBlock];
+  const uint32_t W = t.R.W;
+  size_t i = begin;
+  while (i < end) {
+    const int y = static_cast<int>(i / W);
+    const int x0 = static_cast<int>(i % W);
+    const size_t row_end = std::min(end, static_cast<size_t>(y + 1) * W);
+    const int x1 = x0 + static_cast<int>(row_end - i);
+    uint32_t* orow = out + static_cast<size_t>(y) * W;
+    const int syi = t.has_t ? t.source_row(y) : 0;
+    if (t.has_t && syi < 0) {
+      zero_run(orow + x0, static_cast<size_t>(x1 - x0));
+    } else if (t.has_t && !t.R.P && t.map->contiguous) {
+      // A whole-pixel shift of the source row: zeros, one straight run, zeros.
+      const int a = std::clamp(t.map->xa, x0, x1), b = std::clamp(t.map->xb, a, x1);
+      zero_run(orow + x0, static_cast<size_t>(a - x0));
+      const Pixel* srow = t.R.C + static_cast<size_t>(syi) * W;
+      convert_run_alpha(srow + a + t.map->shift, orow + a, static_cast<size_t>(b - a), t.alpha);
+      zero_run(orow + b, static_cast<size_t>(x1 - b));
+    } else {
+      for (int x = x0; x < x1; x += kBlock) {
+        const int e = std::min(x1, x + kBlock);
+        t.span_row(y, x, e, buf);
+        convert_run(buf, orow + x, static_cast<size_t>(e - x));
+      }
+    }
+    i = row_end;
+  }
+  stream_fence();
 }
 
 thread_local std::vector<Pixel> tl_composed;
 thread_local std::vector<Pixel> tl_row;
 thread_local std::vector<Patch> tl_sorted;
+thread_local ColumnMap tl_columns;
+
+struct ChunkJob {
+  const TransformSource* t = nullptr;
+  size_t begin = 0, end = 0;
+  uint32_t* dst = nullptr;
+};
+
+void* run_job(void* p) {
+  const ChunkJob* j = static_cast<const ChunkJob*>(p);
+  convert_chunk(*j->t, j->begin, j->end, j->dst);
+  return nullptr;
+}
+
+std::atomic<int> g_fail_starts{0};
+
+bool start_refused() {
+  int n = g_fail_starts.load(std::memory_order_relaxed);
+  while (n > 0) {
+    if (g_fail_starts.compare_exchange_weak(n, n - 1, std::memory_order_relaxed)) return true;
+  }
+  return false;
+}
+
+// A frame worker with a small stack: workers are started every frame, and default-sized stacks
+// (8 MiB each) overflow the C library's stack cache, so each start would map and unmap memory.
+class Worker {
+ public:
+  void start(ChunkJob* job) {
+    if (start_refused()) return;
+#if ACH_GFX_PTHREAD
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) return;
+    pthread_attr_setstacksize(&attr, 256 * 1024);
+    started_ = pthread_create(&thread_, &attr, &run_job, job) == 0;
+    pthread_attr_destroy(&attr);
+#else
+    try {
+      thread_ = std::thread([job] { run_job(job); });
+      started_ = true;
+    } catch (...) {
+      started_ = false;
+    }
+#endif
+  }
+  // False when the worker never started.
+  bool join() {
+    if (!started_) return false;
+#if ACH_GFX_PTHREAD
+    pthread_join(thread_, nullptr);
+#else
+    thread_.join();
+#endif
+    started_ = false;
+    return true;
+  }
+
+ private:
+#if ACH_GFX_PTHREAD
+  pthread_t thread_{};
+#else
+  std::thread thread_;
+#endif
+  bool started_ = false;
+};
 
 }  // namespace
 
@@ -234,6 +403,7 @@ bool compose_plain(const Canvas& c, std::vector<uint32_t>& out) {
   out.resize(n);
   if (n == 0) return true;
   convert_run(c.data(), out.data(), n);
+  stream_fence();
   for (const Patch& p : c.patches)
     if (p.index < n) out[p.index] = pixel_unit(p.pixel);
   return true;
@@ -306,6 +476,7 @@ bool compose_rows(const Canvas& c, std::vector<uint32_t>& out) {
     }
     convert_run(copied ? row.data() : src, dst, W);
   }
+  stream_fence();
   return true;
 }
 
@@ -314,32 +485,25 @@ void compose_parallel(const Canvas& c, std::vector<uint32_t>& out, unsigned thre
   out.resize(n);
   if (n == 0) return;
   const Pixel* C = composed_c(c, tl_composed);
-  const TransformSource t = transform_source(c, C);
+  const TransformSource t = transform_source(c, C, tl_columns);
   if (threads < 1) threads = 1;
   if (threads > 8) threads = 8;
   const size_t chunk = std::max<size_t>((n + threads - 1) / threads, 1);
   uint32_t* dst = out.data();
-  std::thread workers[8];
-  bool started[8] = {};
+  ChunkJob jobs[8];
+  Worker workers[8];
   size_t count = 0;
-  for (size_t begin = 0; begin < n; begin += chunk, ++count) {
-    const size_t end = std::min(n, begin + chunk);
-    try {
-      workers[count] = std::thread([&t, begin, end, dst] { convert_chunk(t, begin, end, dst); });
-      started[count] = true;
-    } catch (...) {
-      started[count] = false;  // computed below on this thread: the same frame, only later
-    }
+  for (size_t begin = 0; begin < n && count < 8; begin += chunk, ++count) {
+    jobs[count] = ChunkJob{&t, begin, std::min(n, begin + chunk), dst};
+    workers[count].start(&jobs[count]);
   }
   for (size_t k = 0; k < count; ++k) {
-    if (started[k]) {
-      workers[k].join();
-    } else {
-      const size_t begin = k * chunk, end = std::min(n, begin + chunk);
-      convert_chunk(t, begin, end, dst);
-    }
+    // A worker that could not start is done here: the same frame, only later.
+    if (!workers[k].join()) run_job(&jobs[k]);
   }
 }
+
+void fail_worker_starts(int n) { g_fail_starts.store(n, std::memory_order_relaxed); }
 
 }  // namespace frame_detail
 
@@ -366,8 +530,11 @@ void compose_pixels(const Canvas& canvas, std::vector<Pixel>& out) {
     return;
   }
   std::vector<Pixel> composed;
+  ColumnMap map;
   const Pixel* C = composed_c(canvas, composed);
-  transform_source(canvas, C).span(0, n, out.data());
+  const TransformSource t = transform_source(canvas, C, map);
+  for (uint32_t y = 0; y < canvas.height; ++y)
+    t.span_row(static_cast<int>(y), 0, static_cast<int>(canvas.width), out.data() + static_cast<size_t>(y) * canvas.width);
 }
 
 void set_reveal(Canvas& canvas, std::vector<float> progress, size_t columns, float x0, float y0, float cell_w,

@@ -48,6 +48,8 @@ namespace frame_detail {
 bool compose_plain(const Canvas& canvas, std::vector<uint32_t>& out);      // no reveal, no transform
 bool compose_rows(const Canvas& canvas, std::vector<uint32_t>& out);       // whole-row shifts
 void compose_parallel(const Canvas& canvas, std::vector<uint32_t>& out, unsigned threads);  // anything
+// Makes the next n worker starts fail, to show that their chunks are computed anyway (tests).
+void fail_worker_starts(int n);
 // The worker count the parallel way uses: processors available, at most 8, at least 1.
 unsigned worker_count();
 }  // namespace frame_detail

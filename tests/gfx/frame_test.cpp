@@ -217,6 +217,22 @@ TEST(Ways, AgreeOnRandomCanvases) {
   }
 }
 
+TEST(Ways, WorkersThatCannotStartAreComputedOnTheCallingThread) {
+  Canvas c = noise_canvas(50, 40, 9);
+  c.transform = Transform{0.8f, 2.5f, -3.25f, 1.1f};
+  std::vector<uint32_t> all, some_failed;
+  compose_parallel(c, all, 8);
+  frame_detail::fail_worker_starts(3);
+  compose_parallel(c, some_failed, 8);
+  frame_detail::fail_worker_starts(8);
+  std::vector<uint32_t> none_started;
+  compose_parallel(c, none_started, 8);
+  frame_detail::fail_worker_starts(0);
+  EXPECT_EQ(all, formula_frame(c));
+  EXPECT_EQ(some_failed, all);
+  EXPECT_EQ(none_started, all);
+}
+
 TEST(Layers, CaptureDrawStampKeepsTheSharedArrayAndReplaces) {
   Canvas cached = noise_canvas(30, 20, 5);
   Canvas screen = cached;  // shares the array
