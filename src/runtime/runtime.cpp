@@ -7,6 +7,9 @@
 #include "lang/lang.h"
 #include "skin/theme.h"
 #include "skin/theme_id.h"
+#include "gfx/frame.h"
+#include "ui/toast.h"
+#include "ui/toast_input.h"
 
 namespace ach {
 
@@ -214,8 +217,45 @@ void step_list_window(RuntimeState& s, RuntimePlatform& p, Instant now) {
 }
 
 // The toast's picture for elapsed time t, pushed when image, position or alpha changed.
-// The toast screen plugs in here; until then nothing is pushed.
-void show_toast_frame(RuntimeState& s, RuntimePlatform& p, float t, bool rerender) {}
+void show_toast_frame(RuntimeState& s, RuntimePlatform& p, float t, bool rerender) {
+  CurrentToast& toast = *s.toast;
+  const ThemeId theme = s.settings.theme;
+  const float phase = t / toast_timing(theme).enter_seconds;
+  bool changed = false;
+  if (rerender || toast.image.empty()) {
+    ToastInput in;
+    in.theme = theme;
+    in.language = s.language;
+    in.number = toast.id;
+    in.hidden = toast.hidden;
+    in.name = toast.name;
+    in.icon = toast.icon;
+    in.unlocked = toast.unlocked_count;
+    in.total = toast.total;
+    in.scale = toast.scale;
+    in.phase = phase;
+    ToastFrame frame = render_toast(in);
+    compose_frame_into(frame.canvas, toast.image);
+    toast.width = frame.canvas.width;
+    toast.height = frame.canvas.height;
+    toast.content_animating = toast_animating();
+    changed = true;
+  }
+  toast.image_final = !rerender;
+  const ClientRect client{s.client.left, s.client.top, s.client.left + s.client.width,
+                          s.client.top + s.client.height};
+  const WindowPos pos = toast_origin(theme, s.settings.place, client, static_cast<int32_t>(toast.width),
+                                     static_cast<int32_t>(toast.height), toast.scale, phase);
+  const uint8_t alpha = toast_alpha_byte(toast_window_alpha(theme, phase, t, s.settings.toast_seconds));
+  if (changed || !toast.pushed || pos.x != toast.last_x || pos.y != toast.last_y || alpha != toast.last_alpha) {
+    p.push_picture(OverlayKind::Toast, PictureView{toast.image.data(), toast.width, toast.height}, pos.x, pos.y,
+                   alpha, Stacking::Topmost);
+    toast.pushed = true;
+    toast.last_x = pos.x;
+    toast.last_y = pos.y;
+    toast.last_alpha = alpha;
+  }
+}
 
 // 13. The toast window: start the next toast when the area allows, run the current one's
 // timeline, play its sound once, drop it when it is over or the area went away.
@@ -284,6 +324,7 @@ RuntimeState runtime_start(RuntimePlatform& p, ReportReceiver reports, std::file
   s.catalogue = load_pack(s.pack_folder, s.language);
   p.log(format("language {}, theme {}, pack {}", language_code(s.language), theme_setting_text(s.settings.theme),
                pack_description(s.catalogue)));
+  s.icons.emplace(s.data_folder / "icons");
 
   s.progress_path = s.data_folder / std::string(kProgressFileName);
   std::error_code ec;
@@ -381,6 +422,11 @@ void start_toast(RuntimeState& s, RuntimePlatform& p, const ToastRequest& reques
     }
   }
   t.total = static_cast<uint32_t>(s.catalogue.ids.size());
+  // An unlock names even a hidden achievement; a preview keeps a secret one masked, without picture.
+  const bool preview = request.kind == ToastRequest::Preview;
+  t.name = toast_entry_name(s.language, s.catalogue, s.progress, t.id, !preview);
+  if (s.icons && !(preview && toast_entry_secret(s.catalogue, s.progress, t.id)))
+    t.icon = icon_for(*s.icons, s.catalogue, t.id);
   t.scale = toast_scale(s.settings.scale, static_cast<float>(s.client.height));
   t.start = p.now();
   t.sound_played = false;

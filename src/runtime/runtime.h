@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "input/chord.h"
+#include "pack/icon.h"
 #include "pack/pack.h"
 #include "progress/progress_store.h"
 #include "progress/report.h"
@@ -44,6 +45,8 @@ struct CurrentToast {
   uint32_t total = 0;           // catalogue size
   bool hidden = false;          // the id is in the pack's hidden set
   float scale = 1.0f;           // toast scale for the client area at start
+  std::string name;             // as the list shows it (masked for a secret preview)
+  const Image* icon = nullptr;  // held by the icon cache; none for a secret preview
   // The rendered picture and what was last pushed.
   std::vector<uint32_t> image;
   uint32_t width = 0;
@@ -104,6 +107,7 @@ struct RuntimeState {
   uint8_t language = 0;
   std::optional<std::filesystem::path> pack_folder;  // found once at start
   Pack catalogue;
+  std::optional<IconCache> icons;  // <data folder>\icons first, then the pack's, then built in
   std::string key_text;  // the list key as shown
 
   ProgressMap progress;
