@@ -197,8 +197,9 @@ TEST(SettingsChange, RowsStepAndWrap) {
 
 TEST(SettingsFile, LoadAndWriteInTheDataFolder) {
   namespace fs = std::filesystem;
-  fs::path dir = fs::path(ACH_BINARY_DIR) / "settings-test-folder";
-  fs::remove_all(dir);
+  fs::path dir = fs::path(testing::TempDir()) / "ach_settings_folder";
+  std::error_code ec;
+  fs::remove_all(dir, ec);
   fs::create_directories(dir);
   EXPECT_FALSE(load_settings(dir).has_value());
 
@@ -213,14 +214,17 @@ TEST(SettingsFile, LoadAndWriteInTheDataFolder) {
   Settings s;
   s.volume = 30;
   ASSERT_TRUE(write_settings(dir, s));
-  std::ifstream f(dir / "config.ini", std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(f)), {});
+  std::string text;
+  {
+    std::ifstream f(dir / "config.ini", std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(f), {});
+  }
   EXPECT_EQ(text, format_settings(s));
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 23);
   EXPECT_EQ(load_settings(dir), s);
 
   EXPECT_FALSE(write_settings(dir / "missing" / "deeper", s));  // a failure is only reported
-  fs::remove_all(dir);
+  fs::remove_all(dir, ec);
 }
 
 }  // namespace
