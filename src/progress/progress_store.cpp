@@ -213,6 +213,16 @@ ProgressNote restore_progress(const fs::path& data_folder, ProgressMap& map) {
   return {ProgressNote::Kind::Restored, {}};
 }
 
+std::string_view note_text_id(ProgressNote::Kind kind) {
+  switch (kind) {
+    case ProgressNote::Kind::Cleared: return "reset_done";
+    case ProgressNote::Kind::Restored: return "restore_done";
+    case ProgressNote::Kind::NothingToRestore: return "restore_none";
+    case ProgressNote::Kind::CopyFailed: break;
+  }
+  return {};
+}
+
 std::size_t count_unlocked(const ProgressMap& map) {
   return static_cast<std::size_t>(
       std::count_if(map.begin(), map.end(), [](const auto& kv) { return kv.second.unlocked(); }));

@@ -47,6 +47,10 @@ struct ProgressNote {
   bool operator==(const ProgressNote&) const = default;
 };
 
+// The language text id of a note ("reset_done", "restore_done", "restore_none"); empty for
+// CopyFailed, whose `detail` is shown as it is.
+std::string_view note_text_id(ProgressNote::Kind kind);
+
 inline constexpr std::string_view kProgressFileName = "progress.txt";
 
 // An absent, unreadable or undecodable file gives an empty map.
