@@ -35,7 +35,7 @@ constexpr std::string_view kKeyNames[] = {
     ACH_TEXT_KEYS(ACH_TEXT_NAME)
 #undef ACH_TEXT_NAME
 };
-static_assert(std::size(kKeyNames) == kTextKeyCount);
+static_assert(std::size(kKeyNames) == kCatalogueKeyCount);
 
 bool equals_ascii_nocase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -129,10 +129,10 @@ std::string fill_placeholders(std::string_view tmpl, std::string_view n, std::st
   return s;
 }
 
-std::string_view TextSet::operator[](TextKey key) const {
+std::string_view TextSet::operator[](CatalogueKey key) const {
   switch (key) {
 #define ACH_TEXT_CASE(k) \
-  case TextKey::k:       \
+  case CatalogueKey::k:       \
     return k;
     ACH_TEXT_KEYS(ACH_TEXT_CASE)
 #undef ACH_TEXT_CASE
@@ -144,11 +144,11 @@ const TextSet& texts(std::uint8_t language) {
   return lang_detail::kTextSets[language < kLanguageCount ? language : 0];
 }
 
-std::string_view text(std::uint8_t language, TextKey key) { return texts(language)[key]; }
+std::string_view catalogue_text(std::uint8_t language, CatalogueKey key) { return texts(language)[key]; }
 
-std::string_view text_key_name(TextKey key) {
+std::string_view catalogue_key_name(CatalogueKey key) {
   auto i = static_cast<std::size_t>(key);
-  return i < kTextKeyCount ? kKeyNames[i] : std::string_view();
+  return i < kCatalogueKeyCount ? kKeyNames[i] : std::string_view();
 }
 
 }  // namespace ach

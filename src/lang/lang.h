@@ -62,28 +62,28 @@ std::string fill_placeholders(std::string_view tmpl, std::string_view n, std::st
   X(time_played) X(time_total) X(time_jason) X(time_lucia) X(time_together) X(unit_hours)     \
   X(unit_minutes)
 
-enum class TextKey : std::uint16_t {
+enum class CatalogueKey : std::uint16_t {
 #define ACH_TEXT_ENUM(k) k,
   ACH_TEXT_KEYS(ACH_TEXT_ENUM)
 #undef ACH_TEXT_ENUM
 };
 #define ACH_TEXT_COUNT(k) +1
-inline constexpr std::size_t kTextKeyCount = 0 ACH_TEXT_KEYS(ACH_TEXT_COUNT);
+inline constexpr std::size_t kCatalogueKeyCount = 0 ACH_TEXT_KEYS(ACH_TEXT_COUNT);
 #undef ACH_TEXT_COUNT
 
 // The catalogue of one language: one UTF-8 text per key, none empty. Read a text by its member
-// (`texts(lang).toast_unlocked`) or by key (`text(lang, TextKey::toast_unlocked)`).
+// (`texts(lang).toast_unlocked`) or by key (`catalogue_text(lang, CatalogueKey::toast_unlocked)`).
 struct TextSet {
 #define ACH_TEXT_MEMBER(k) std::string_view k;
   ACH_TEXT_KEYS(ACH_TEXT_MEMBER)
 #undef ACH_TEXT_MEMBER
-  std::string_view operator[](TextKey key) const;
+  std::string_view operator[](CatalogueKey key) const;
 };
 
 // The catalogue for a language index; English for an index out of range.
 const TextSet& texts(std::uint8_t language);
-std::string_view text(std::uint8_t language, TextKey key);
+std::string_view catalogue_text(std::uint8_t language, CatalogueKey key);
 // The key's name as the code spells it ("toast_unlocked").
-std::string_view text_key_name(TextKey key);
+std::string_view catalogue_key_name(CatalogueKey key);
 
 }  // namespace ach

@@ -75,11 +75,11 @@ int count_of(std::string_view s, std::string_view what) {
 
 TEST(Catalogue, EveryKeyFilledAndPlaceholdersMatchEnglish) {
   for (std::uint8_t lang = 0; lang < kLanguageCount; ++lang) {
-    for (std::size_t k = 0; k < kTextKeyCount; ++k) {
-      auto key = static_cast<TextKey>(k);
-      std::string_view t = text(lang, key);
-      std::string_view en = text(0, key);
-      std::string where = std::string(language_code(lang)) + " " + std::string(text_key_name(key));
+    for (std::size_t k = 0; k < kCatalogueKeyCount; ++k) {
+      auto key = static_cast<CatalogueKey>(k);
+      std::string_view t = catalogue_text(lang, key);
+      std::string_view en = catalogue_text(0, key);
+      std::string where = std::string(language_code(lang)) + " " + std::string(catalogue_key_name(key));
       EXPECT_FALSE(t.empty()) << where;
       EXPECT_EQ(t.find_first_of("\t\r\n"), std::string_view::npos) << where;
       EXPECT_EQ(count_of(t, "{n}"), count_of(en, "{n}")) << where;
@@ -98,8 +98,8 @@ TEST(Catalogue, FixedRowsAndLookups) {
   EXPECT_EQ(texts(11).page_of, "第 {n} / {m} 頁");
   EXPECT_EQ(texts(9).seconds_value, "{n} sn");
   EXPECT_EQ(texts(3).time_jason, "Als Jason");
-  EXPECT_EQ(text(4, TextKey::toast_trophy), "Vous avez obtenu un trophée !");
-  EXPECT_EQ(text_key_name(TextKey::toast_unlocked), "toast_unlocked");
+  EXPECT_EQ(catalogue_text(4, CatalogueKey::toast_trophy), "Vous avez obtenu un trophée !");
+  EXPECT_EQ(catalogue_key_name(CatalogueKey::toast_unlocked), "toast_unlocked");
   // Out-of-range indices read English rather than past the table.
   EXPECT_EQ(texts(200).list_title, "Achievements");
   // Simplified and Traditional Chinese are separate tables.
