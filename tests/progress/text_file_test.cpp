@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "test_support.h"
+
 namespace ach {
 namespace {
 
@@ -35,19 +37,12 @@ TEST(TextFile, DecodesBytesByTheirMark) {
 }
 
 TEST(TextFile, ReadsFilesAndTreatsTheUnreadableAsAbsent) {
-  fs::path dir = fs::path(testing::TempDir()) / "ach_text_file";
-  fs::remove_all(dir);
+  fs::path dir = test::fresh_dir("text_file");
   fs::create_directories(dir / "folder");
-  {
-    std::FILE* f = std::fopen((dir / "u16.ini").string().c_str(), "wb");
-    ASSERT_TRUE(f);
-    std::fwrite("\xFF\xFEo\0k\0", 1, 6, f);
-    std::fclose(f);
-  }
+  test::write_bytes(dir / "u16.ini", std::string("\xFF\xFEo\0k\0", 6));
   EXPECT_EQ(read_text_file(dir / "u16.ini"), "ok");
   EXPECT_EQ(read_text_file(dir / "missing.ini"), std::nullopt);
   EXPECT_EQ(read_text_file(dir / "folder"), std::nullopt);
-  fs::remove_all(dir);
 }
 
 }  // namespace
