@@ -157,6 +157,19 @@ void BM_ComposeFractional(benchmark::State& s) {
 }
 BENCHMARK(BM_ComposeFractional)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The list's cell reveal over the previous picture, no transform: the row way.
+void BM_ComposeRowsReveal(benchmark::State& s) {
+  Canvas c = page_canvas();
+  c.previous = Canvas(kW, kH, premultiply(kBack)).pixels;
+  set_reveal(c, std::vector<float>(20, 0.4f), 2, 100, 8, 520, 74, 80, 60);
+  std::vector<uint32_t> out;
+  for (auto _ : s) {
+    compose_frame_into(c, out);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ComposeRowsReveal)->Unit(benchmark::kMillisecond);
+
 void BM_ComposeScaledRevealPatched(benchmark::State& s) {
   Canvas c = page_canvas();
   c.transform = Transform{0.9f, 3.5f, 0, 0.97f};

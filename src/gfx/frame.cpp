@@ -95,12 +95,26 @@ struct RevealRow {
   size_t row_base = 0;  // columns × cy
 };
 
+// What the reveal needs per column and per cell, computed once per frame: the cell column of each
+// pixel column depends on x alone, the shift on the cell alone. Same float expressions as the
+// per-pixel formula, only evaluated fewer times.
+struct RevealTables {
+  std::vector<int> col_cx;      // cell column, or −1 when the column shows C
+  std::vector<uint8_t> col_gap; // the column lies in the gap right of its cell
+  std::vector<float> shift;     // per cell: round((1 − W) × 12), NaN when unusable
+  struct Segment {
+    int xa, xb, cx;
+    bool gap;
+  };
+  std::vector<Segment> segments;  // runs of columns with the same cell column and gap flag
+};
+
 struct RevealSource {
   const Pixel* C = nullptr;
   const Pixel* P = nullptr;  // null: no reveal applies, R = C
   const Reveal* rv = nullptr;
+  const RevealTables* tab = nullptr;
   uint32_t W = 0, H = 0;
-  float pitch = 0;  // cell w + column gap
   size_t cells = 0;
 
   RevealRow row(int y) const {
@@ -124,29 +138,92 @@ struct RevealSource {
   Pixel at(const RevealRow& r, int x, int y) const {
     const size_t idx = static_cast<size_t>(x) + static_cast<size_t>(y) * W;
     if (r.plain) return C[idx];
-    const Reveal& v = *rv;
-    const float fx = static_cast<float>(x);
-    const float cxf = std::floor((fx - v.x0 + 1.0f) / pitch);
-    if (!(cxf >= 0.0f) || fx < v.x0 - 1.0f || !(cxf < static_cast<float>(v.columns))) return C[idx];
-    const size_t cx = static_cast<size_t>(cxf);
-    if (cx >= v.columns) return C[idx];
-    const size_t n = cx + r.row_base;
+    const int cx = tab->col_cx[static_cast<size_t>(x)];
+    if (cx < 0) return C[idx];
+    const size_t n = static_cast<size_t>(cx) + r.row_base;
     if (n >= cells) return C[idx];
-    const float w = v.progress[n];
-    const float s = std::round((1.0f - w) * 12.0f);
     const Pixel p = P[idx];
+    const float s = tab->shift[n];
     if (!(std::fabs(s) <= 1.0e6f)) return p;
+    const Reveal& v = *rv;
     const float fyp = r.fy - s;
-    if (fyp < r.top - 1.0f || fyp >= r.top + v.cell_h + 1.0f || fx >= v.x0 + pitch * cxf + v.cell_w + 1.0f)
-      return p;
+    if (fyp < r.top - 1.0f || fyp >= r.top + v.cell_h + 1.0f || tab->col_gap[static_cast<size_t>(x)]) return p;
+    const float w = v.progress[n];
     const long yp = static_cast<long>(y) - static_cast<long>(s);
     Pixel q{};
     if (yp >= 0 && yp < static_cast<long>(H)) q = C[static_cast<size_t>(x) + static_cast<size_t>(yp) * W];
     return Pixel{p.r + (q.r - p.r) * w, p.g + (q.g - p.g) * w, p.b + (q.b - p.b) * w, p.a + (q.a - p.a) * w};
   }
+
+  // R for columns [x0, x1) of row y into out: within one cell and row every pixel takes the same
+  // branch of `at`, so whole segments are copied or blended at once (same arithmetic per pixel).
+  void row_span(int y, int x0, int x1, Pixel* out) const {
+    const size_t base = static_cast<size_t>(y) * W;
+    const RevealRow r = row(y);
+    if (r.plain) {
+      std::memcpy(static_cast<void*>(out), C + base + x0, static_cast<size_t>(x1 - x0) * sizeof(Pixel));
+      return;
+    }
+    const Reveal& v = *rv;
+    for (const RevealTables::Segment& sg : tab->segments) {
+      if (sg.xb <= x0) continue;
+      if (sg.xa >= x1) break;
+      const int a = std::max(sg.xa, x0), b = std::min(sg.xb, x1);
+      Pixel* o = out + (a - x0);
+      const size_t len = static_cast<size_t>(b - a);
+      const size_t n = sg.cx < 0 ? cells : static_cast<size_t>(sg.cx) + r.row_base;
+      if (n >= cells) {
+        std::memcpy(static_cast<void*>(o), C + base + a, len * sizeof(Pixel));
+        continue;
+      }
+      const float s = tab->shift[n];
+      const float fyp = r.fy - s;
+      if (!(std::fabs(s) <= 1.0e6f) || fyp < r.top - 1.0f || fyp >= r.top + v.cell_h + 1.0f || sg.gap) {
+        std::memcpy(static_cast<void*>(o), P + base + a, len * sizeof(Pixel));
+        continue;
+      }
+      const float w = v.progress[n];
+      const long yp = static_cast<long>(y) - static_cast<long>(s);
+      const bool inside = yp >= 0 && yp < static_cast<long>(H);
+      const float* pf = &P[base + a].r;
+      const float* qf = inside ? &C[static_cast<size_t>(yp) * W + a].r : nullptr;
+      float* of = &o->r;
+      if (qf) {
+        for (size_t k = 0; k < 4 * len; ++k) of[k] = pf[k] + (qf[k] - pf[k]) * w;
+      } else {
+        for (size_t k = 0; k < 4 * len; ++k) of[k] = pf[k] + (0.0f - pf[k]) * w;
+      }
+    }
+  }
 };
 
-RevealSource reveal_source(const Canvas& c, const Pixel* C) {
+void build_reveal_tables(const Canvas& c, RevealTables& t) {
+  const Reveal& v = *c.reveal;
+  const float pitch = v.cell_w + v.column_gap;
+  t.col_cx.resize(c.width);
+  t.col_gap.resize(c.width);
+  for (uint32_t x = 0; x < c.width; ++x) {
+    const float fx = static_cast<float>(x);
+    const float cxf = std::floor((fx - v.x0 + 1.0f) / pitch);
+    const bool shows_c = !(cxf >= 0.0f) || fx < v.x0 - 1.0f || !(cxf < static_cast<float>(v.columns)) ||
+                         static_cast<size_t>(cxf) >= v.columns || cxf > 2.0e9f;
+    t.col_cx[x] = shows_c ? -1 : static_cast<int>(cxf);
+    t.col_gap[x] = !shows_c && fx >= v.x0 + pitch * cxf + v.cell_w + 1.0f;
+  }
+  t.shift.resize(v.progress.size());
+  for (size_t n = 0; n < v.progress.size(); ++n) t.shift[n] = std::round((1.0f - v.progress[n]) * 12.0f);
+  t.segments.clear();
+  for (uint32_t x = 0; x < c.width; ++x) {
+    const int cx = t.col_cx[x];
+    const bool gap = t.col_gap[x] != 0;
+    if (t.segments.empty() || t.segments.back().cx != cx || t.segments.back().gap != gap)
+      t.segments.push_back(RevealTables::Segment{static_cast<int>(x), static_cast<int>(x) + 1, cx, gap});
+    else
+      t.segments.back().xb = static_cast<int>(x) + 1;
+  }
+}
+
+RevealSource reveal_source(const Canvas& c, const Pixel* C, RevealTables& tables) {
   RevealSource s;
   s.C = C;
   s.W = c.width;
@@ -154,8 +231,11 @@ RevealSource reveal_source(const Canvas& c, const Pixel* C) {
   if (c.reveal) {
     s.P = previous_of(c);
     s.rv = &*c.reveal;
-    s.pitch = c.reveal->cell_w + c.reveal->column_gap;
     s.cells = c.reveal->progress.size();
+    if (s.P) {
+      build_reveal_tables(c, tables);
+      s.tab = &tables;
+    }
   }
   return s;
 }
@@ -187,8 +267,12 @@ struct TransformSource {
   // Writes T for frame pixels [begin, end) of one row into out.
   void span_row(int y, int x0, int x1, Pixel* out) const {
     if (!has_t) {
-      const RevealRow rr = R.row(y);
-      for (int x = x0; x < x1; ++x) *out++ = R.at(rr, x, y);
+      if (R.P) {
+        R.row_span(y, x0, x1, out);
+      } else {
+        std::memcpy(static_cast<void*>(out), R.C + static_cast<size_t>(y) * R.W + x0,
+                    static_cast<size_t>(x1 - x0) * sizeof(Pixel));
+      }
       return;
     }
     const int syi = source_row(y);
@@ -237,9 +321,9 @@ void build_column_map(const Canvas& c, ColumnMap& m) {
   m.contiguous = contiguous;
 }
 
-TransformSource transform_source(const Canvas& c, const Pixel* C, ColumnMap& map) {
+TransformSource transform_source(const Canvas& c, const Pixel* C, ColumnMap& map, RevealTables& tables) {
   TransformSource t;
-  t.R = reveal_source(c, C);
+  t.R = reveal_source(c, C, tables);
   if (c.transform) {
     t.has_t = true;
     t.alpha = c.transform->alpha;
@@ -322,6 +406,7 @@ thread_local std::vector<Pixel> tl_composed;
 thread_local std::vector<Pixel> tl_row;
 thread_local std::vector<Patch> tl_sorted;
 thread_local ColumnMap tl_columns;
+thread_local RevealTables tl_reveal;
 
 struct ChunkJob {
   const TransformSource* t = nullptr;
@@ -440,7 +525,7 @@ bool compose_rows(const Canvas& c, std::vector<uint32_t>& out) {
     patches = &tl_sorted;
   }
   const Pixel* C = c.reveal ? composed_c(c, tl_composed) : c.data();
-  const RevealSource R = reveal_source(c, C);
+  const RevealSource R = reveal_source(c, C, tl_reveal);
   size_t cursor = 0;
   const std::vector<Patch>& pl = *patches;
 
@@ -452,9 +537,8 @@ bool compose_rows(const Canvas& c, std::vector<uint32_t>& out) {
     const Pixel* src = C + row_begin;
     bool copied = false;
     if (c.reveal) {
-      const RevealRow rr = R.row(static_cast<int>(r));
-      if (!rr.plain) {
-        for (uint32_t x = 0; x < W; ++x) row[x] = R.at(rr, static_cast<int>(x), static_cast<int>(r));
+      if (R.P && !R.row(static_cast<int>(r)).plain) {
+        R.row_span(static_cast<int>(r), 0, static_cast<int>(W), row.data());
         copied = true;
       }
     } else {
@@ -466,15 +550,10 @@ bool compose_rows(const Canvas& c, std::vector<uint32_t>& out) {
         copied = true;
       }
     }
-    if (has_alpha) {
-      if (!copied) std::memcpy(static_cast<void*>(row.data()), src, W * sizeof(Pixel));
-      for (uint32_t x = 0; x < W; ++x) {
-        Pixel& p = row[x];
-        p = Pixel{alpha * p.r, alpha * p.g, alpha * p.b, alpha * p.a};
-      }
-      copied = true;
-    }
-    convert_run(copied ? row.data() : src, dst, W);
+    if (has_alpha)
+      convert_run_alpha(copied ? row.data() : src, dst, W, alpha);
+    else
+      convert_run(copied ? row.data() : src, dst, W);
   }
   stream_fence();
   return true;
@@ -485,7 +564,7 @@ void compose_parallel(const Canvas& c, std::vector<uint32_t>& out, unsigned thre
   out.resize(n);
   if (n == 0) return;
   const Pixel* C = composed_c(c, tl_composed);
-  const TransformSource t = transform_source(c, C, tl_columns);
+  const TransformSource t = transform_source(c, C, tl_columns, tl_reveal);
   if (threads < 1) threads = 1;
   if (threads > 8) threads = 8;
   const size_t chunk = std::max<size_t>((n + threads - 1) / threads, 1);
@@ -531,8 +610,9 @@ void compose_pixels(const Canvas& canvas, std::vector<Pixel>& out) {
   }
   std::vector<Pixel> composed;
   ColumnMap map;
+  RevealTables tables;
   const Pixel* C = composed_c(canvas, composed);
-  const TransformSource t = transform_source(canvas, C, map);
+  const TransformSource t = transform_source(canvas, C, map, tables);
   for (uint32_t y = 0; y < canvas.height; ++y)
     t.span_row(static_cast<int>(y), 0, static_cast<int>(canvas.width), out.data() + static_cast<size_t>(y) * canvas.width);
 }
