@@ -5,6 +5,8 @@
 #include <fstream>
 #include <random>
 
+#include "base/fmt.h"
+#include "base/utf.h"
 #include "pack/builtin.h"
 
 namespace ach {
@@ -157,6 +159,18 @@ TEST_F(PackFolder, FindPackFolderWantsAFileNamedListTsv) {
   EXPECT_FALSE(find_pack_folder({}));
 }
 
+// Windows paths are UTF-16: a folder name outside ASCII must survive the conversions.
+TEST_F(PackFolder, NonAsciiFolderName) {
+  fs::path dir = root_ / path_from_utf8("Пакет 成就");
+  put("list.tsv", "3\n", dir);
+  put("names.en.tsv", "3\tThree\n", dir);
+  ASSERT_EQ(find_pack_folder({dir}), dir);
+  Pack p = load_pack(dir, 0);
+  EXPECT_EQ(p.ids, (std::vector<std::uint32_t>{3}));
+  EXPECT_EQ(p.names[3].name, "Three");
+  EXPECT_EQ(pack_description(p), path_text(dir) + " (1 achievements)");
+}
+
 TEST_F(PackFolder, ReadPackTextFailures) {
   put("good.tsv", "ok");
   put("bad.tsv", "\xC3\x28");
@@ -189,7 +203,7 @@ TEST_F(PackFolder, LanguageOrderMergesPerId) {
   EXPECT_FALSE(de.names.count(1));  // a user pack takes nothing from the built-in pack
   Pack tr = load_pack(root_, 9);
   EXPECT_EQ(tr.names[15].name, "Tr fifteen");
-  EXPECT_EQ(pack_description(de), root_.string() + " (4 achievements)");
+  EXPECT_EQ(pack_description(de), path_text(root_) + " (4 achievements)");
 }
 
 TEST_F(PackFolder, UkrainianFallbackOnlyWithoutUkrainianFile) {
@@ -229,7 +243,7 @@ TEST_F(PackFolder, EmptyOrBrokenListGivesEmptyPackNotBuiltIn) {
   put("list.tsv", "# nothing\n0\n");
   Pack p = load_pack(root_, 0);
   EXPECT_TRUE(p.ids.empty());
-  EXPECT_EQ(pack_description(p), root_.string() + " (0 achievements)");
+  EXPECT_EQ(pack_description(p), path_text(root_) + " (0 achievements)");
   put("list.tsv", "\x80\x80");
   EXPECT_TRUE(load_pack(root_, 0).ids.empty());
   // Ids above 4096 are listed and named like any other.
