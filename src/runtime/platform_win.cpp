@@ -2,20 +2,18 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <string>
 #include <thread>
 
 #include "base/log.h"
 #include "lang/lang.h"
 #include "progress/progress_store.h"
+#include "runtime/platform_hold.h"
 #include "win/overlay_win.h"
 
 namespace ach {
 
 namespace {
-
-std::atomic<unsigned char> g_input_hold{0};
 
 HWND as_hwnd(WindowId w) { return reinterpret_cast<HWND>(w); }
 WindowId as_id(HWND h) { return reinterpret_cast<WindowId>(h); }
@@ -112,7 +110,7 @@ class WindowsRuntimePlatform final : public RuntimePlatform {
 
   bool key_down(uint8_t vk) override { return (GetAsyncKeyState(vk) & 0x8000) != 0; }
   PadsNow poll_pads() override { return {}; }
-  void publish_input_hold(bool hold) override { g_input_hold.store(hold ? 1 : 0, std::memory_order_relaxed); }
+  void publish_input_hold(bool hold) override { publish_input_hold_flag(hold); }
 
   void find_other_overlays(std::vector<WindowId>& out) override {
     for (HWND h : ach::find_other_overlays()) out.push_back(as_id(h));
@@ -145,7 +143,5 @@ class WindowsRuntimePlatform final : public RuntimePlatform {
 std::unique_ptr<RuntimePlatform> make_windows_runtime_platform() {
   return std::make_unique<WindowsRuntimePlatform>();
 }
-
-unsigned char runtime_input_hold() { return g_input_hold.load(std::memory_order_relaxed); }
 
 }  // namespace ach
