@@ -569,6 +569,10 @@ void compose_parallel(const Canvas& c, std::vector<uint32_t>& out, unsigned thre
   if (threads > 8) threads = 8;
   const size_t chunk = std::max<size_t>((n + threads - 1) / threads, 1);
   uint32_t* dst = out.data();
+  if (threads == 1) {
+    convert_chunk(t, 0, n, dst);
+    return;
+  }
   ChunkJob jobs[8];
   Worker workers[8];
   size_t count = 0;
@@ -589,7 +593,11 @@ void fail_worker_starts(int n) { g_fail_starts.store(n, std::memory_order_relaxe
 void compose_frame_into(const Canvas& canvas, std::vector<uint32_t>& out) {
   if (frame_detail::compose_plain(canvas, out)) return;
   if (frame_detail::compose_rows(canvas, out)) return;
-  frame_detail::compose_parallel(canvas, out, frame_detail::worker_count());
+  // Workers only pay off for offsets and scaling; a reveal without `previous` is the plain picture.
+  const Transform* t = canvas.transform ? &*canvas.transform : nullptr;
+  const bool moves = t && (t->offset_x != 0.0f || t->scale != 1.0f || !(t->offset_y >= 0.0f) ||
+                           t->offset_y != std::floor(t->offset_y));
+  frame_detail::compose_parallel(canvas, out, moves ? frame_detail::worker_count() : 1);
 }
 
 std::vector<uint32_t> compose_frame(const Canvas& canvas) {

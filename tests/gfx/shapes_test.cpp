@@ -117,6 +117,16 @@ TEST(RoundRect, RadiusBeyondHalfHeightIsAPillAndNegativeIsSquare) {
   EXPECT_FLOAT_EQ(alpha_at(zero, 2, 5), 0.75f);  // anti-aliased edge a quarter pixel in
 }
 
+TEST(RoundRect, SmallCanvasPixelExact) {
+  // Edges through pixel centres: exactly half covered all round, full inside, nothing outside.
+  Canvas c(6, 5);
+  fill_round_rect(c, 0.5f, 0.5f, 4, 3, 0, kWhite);
+  const float want[5][6] = {{0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0}, {0.5f, 1, 1, 1, 0.5f, 0}, {0.5f, 1, 1, 1, 0.5f, 0},
+                            {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0}, {0, 0, 0, 0, 0, 0}};
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(alpha_at(c, x, y), want[y][x]) << x << "," << y;
+}
+
 TEST(Circle, CoverageIsHalfAtTheRadiusAndZeroHalfAPixelBeyond) {
   // Pixel centres lie on half pixels, so the disc sits on a half pixel to put a centre at exactly 10.
   Canvas c(100, 100);
