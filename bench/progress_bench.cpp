@@ -56,6 +56,35 @@ void BM_AcceptOrdinaryBody(benchmark::State& state) {
 }
 BENCHMARK(BM_AcceptOrdinaryBody);
 
+// Built against the scan's filter: a near miss of the marker every 14 bytes.
+void BM_AcceptNearMissBody(benchmark::State& state) {
+  std::string body;
+  while (body.size() < 65536) body += "pxxxxxxxUxxxxe";
+  body.resize(65536);
+  ach::ReportGate gate;
+  auto [tx, rx] = ach::ReportChannel::make();
+  gate.set_sender(tx);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(body.data());
+    gate.accept(body.data(), body.size());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
+}
+BENCHMARK(BM_AcceptNearMissBody);
+
+void BM_MemmemNearMissBody(benchmark::State& state) {
+  std::string body;
+  while (body.size() < 65536) body += "pxxxxxxxUxxxxe";
+  body.resize(65536);
+  for (auto _ : state) {
+    const void* hit = memmem(body.data(), body.size(), "progressUpdate", 14);
+    benchmark::DoNotOptimize(hit);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
+}
+BENCHMARK(BM_MemmemNearMissBody);
+
 void BM_AcceptReport60(benchmark::State& state) {
   const std::string body = report_body(60);
   ach::ReportGate gate;

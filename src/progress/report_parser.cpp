@@ -17,32 +17,35 @@ constexpr std::size_t kMarkerLen = sizeof kMarker - 1;
 static_assert(kMarkerLen == 14);
 
 #if defined(__SSE2__)
-// Two-byte filter, 32 positions per step: a position is a candidate only when it holds 'p' and
-// the byte 8 further on holds 'U'. Capital U is rare in JSON, so candidates are few even in text
-// full of 'p's, and each is settled by one compare.
-constexpr std::size_t kSecondAt = 8;
-static_assert(kMarker[kSecondAt] == 'U');
+// Three-byte filter, 32 positions per step: a position is a candidate only when it holds 'p', the
+// byte 8 further on 'U' and the byte 13 further on 'e'. Capital U is rare in JSON, so candidates
+// are few even in text full of 'p's, and each is settled by one compare.
+constexpr std::size_t kSecondAt = 8, kThirdAt = 13;
+static_assert(kMarker[kSecondAt] == 'U' && kMarker[kThirdAt] == 'e');
 
 inline bool marker_at(const unsigned char* p, std::size_t i, std::size_t n) {
   return i + kMarkerLen <= n && std::memcmp(p + i, kMarker, kMarkerLen) == 0;
 }
 
+inline __m128i load16(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+inline __m128i candidates16(const unsigned char* p, __m128i first, __m128i second, __m128i third) {
+  return _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(load16(p), first), _mm_cmpeq_epi8(load16(p + kSecondAt), second)),
+                       _mm_cmpeq_epi8(load16(p + kThirdAt), third));
+}
+
 bool scan_marker(const unsigned char* p, std::size_t n) noexcept {
   const __m128i first = _mm_set1_epi8('p');
   const __m128i second = _mm_set1_epi8('U');
+  const __m128i third = _mm_set1_epi8('e');
   std::size_t i = 0;
-  for (; i + 32 + kSecondAt <= n; i += 32) {
-    const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16));
-    const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + kSecondAt));
-    const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16 + kSecondAt));
-    const __m128i m0 = _mm_and_si128(_mm_cmpeq_epi8(a0, first), _mm_cmpeq_epi8(b0, second));
-    const __m128i m1 = _mm_and_si128(_mm_cmpeq_epi8(a1, first), _mm_cmpeq_epi8(b1, second));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(m0, m1)));
-    if (mask == 0) [[likely]]
+  for (; i + 32 + kThirdAt <= n; i += 32) {
+    const __m128i m0 = candidates16(p + i, first, second, third);
+    const __m128i m1 = candidates16(p + i + 16, first, second, third);
+    if (_mm_movemask_epi8(_mm_or_si128(m0, m1)) == 0) [[likely]]
       continue;
-    mask = static_cast<unsigned>(_mm_movemask_epi8(m0)) |
-           (static_cast<unsigned>(_mm_movemask_epi8(m1)) << 16);
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(m0)) |
+                    (static_cast<unsigned>(_mm_movemask_epi8(m1)) << 16);
     while (mask) {
       const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
       if (marker_at(p, at, n)) return true;
