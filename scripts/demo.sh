@@ -41,12 +41,19 @@ trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
   n=90
   while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$out/xvfb.txt" 2>&1 &
+  Xvfb ":$n" -screen 0 1920x1080x24 +extension Composite -nolisten tcp >"$out/xvfb.txt" 2>&1 &
   pids+=($!)
   export DISPLAY=":$n"
   for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
   [ -e "/tmp/.X11-unix/X$n" ] || { echo "Xvfb did not start (see $out/xvfb.txt)"; exit 1; }
   echo "== Xvfb on $DISPLAY"
+  # Without a compositing manager X shows layered windows unblended: the toast's soft shadow and
+  # fades would come out as hard dark edges in the screenshots.
+  if command -v xcompmgr >/dev/null; then
+    xcompmgr >"$out/xcompmgr.txt" 2>&1 &
+    pids+=($!)
+    sleep 0.5
+  fi
 fi
 
 export ACH_WINEPREFIX="${ACH_WINEPREFIX:-$build/wineprefix}"
@@ -78,6 +85,25 @@ rc=0
 (cd "$game" && timeout -k 10 "$game_timeout" "$root/scripts/wine-run" game.exe script.txt) \
   >"$out/wine.txt" 2>&1 </dev/null || rc=$?
 [ $rc -eq 124 ] && echo "(the game did not finish in ${game_timeout} s and was stopped)"
+
+cp "$game/game-record.txt" "$out/game-record-main.txt" 2>/dev/null || true
+
+# Further plays, one game start each with its own settings and fresh record: the other looks and
+# places of the toast (demo/plays/<name>/config.ini and script.txt).
+for play in demo/plays/*/; do
+  name=$(basename "$play")
+  pdata="$out/data-$name"
+  mkdir -p "$pdata"
+  printf '# id percent unlocked_unix\n' > "$pdata/progress.txt"
+  cp "$play/config.ini" "$pdata/config.ini"
+  pwin=$(WINEPREFIX="$ACH_WINEPREFIX" WINEDEBUG=-all timeout 60 winepath -w "$pdata" 2>/dev/null | tr -d '\r' || true)
+  [ -n "$pwin" ] || pwin="Z:$(printf '%s' "$pdata" | tr '/' '\\')"
+  echo "== playing demo/plays/$name"
+  (cd "$game" && ACH_DIR="$pwin" timeout -k 10 "$game_timeout" "$root/scripts/wine-run" game.exe "plays\\$name\\script.txt") \
+    >"$out/wine-$name.txt" 2>&1 </dev/null || echo "(play $name ended with $?)"
+  grep -h "unlocked\|theme" "$pdata/achievements.log" 2>/dev/null | sed "s/^/  /" || true
+done
+cp "$out/game-record-main.txt" "$game/game-record.txt" 2>/dev/null || true
 cleanup
 pids=()
 
