@@ -253,6 +253,9 @@ TEST(ProgressRestore, BringsBackTheCopyThatSortsLast) {
   write_bytes(dir / "progress.backup-.TXT", "4 100\n");
   write_bytes(dir / "xprogress.backup-999.txt", "5 100\n");
   write_bytes(dir / "progress.backup-999.txt.old", "6 100\n");
+#ifndef _WIN32
+  write_bytes(dir / "progress.backup-\xFF.txt", "7 100\n");  // not Unicode: skipped, though it sorts last
+#endif
   ProgressMap m = map_of({{50, 100, 1}});
 
   ProgressNote note = restore_progress(dir, m);
