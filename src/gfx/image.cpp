@@ -22,6 +22,18 @@ struct ByteFloats {
 };
 const ByteFloats kByte;
 
+typedef float Vec4 __attribute__((vector_size(16)));
+
+// round_rect_coverage for a square, inlined into the pixel loop: the same expression, so the
+// same results.
+inline float square_coverage(float px, float py, float x, float y, float s, float r) {
+  const float qx = std::fabs(px - (x + s * 0.5f)) - (s * 0.5f - r);
+  const float qy = std::fabs(py - (y + s * 0.5f)) - (s * 0.5f - r);
+  const float D = (qx <= 0.0f || qy <= 0.0f) ? (qx > qy ? qx : qy) : std::sqrt(qx * qx + qy * qy);
+  const float k = 0.5f - (D - r);
+  return k > 0.0f ? (k < 1.0f ? k : 1.0f) : 0.0f;
+}
+
 // Source span [first, end) of destination index t: at least one source pixel.
 inline void source_span(int64_t m, int64_t offset, int64_t S, int64_t t, int64_t& first, int64_t& end) {
   first = m * t / S + offset;
@@ -54,32 +66,41 @@ void draw_image(Canvas& canvas, const Image& image, float x, float y, float size
   const size_t src_stride = static_cast<size_t>(image.width) * 4;
   Pixel* out = canvas.write();
 
+  // The column spans are the same on every row: worked out once (divisions are the costly part).
+  thread_local std::vector<int64_t> spans;
+  spans.resize(static_cast<size_t>(c1 - c0) * 2);
+  for (int64_t col = c0; col < c1; ++col) {
+    source_span(m, ox, S, col, spans[static_cast<size_t>(col - c0) * 2], spans[static_cast<size_t>(col - c0) * 2 + 1]);
+  }
+
+  const int64_t* span = spans.data();
+
   for (int64_t t = t0; t < t1; ++t) {
     int64_t row_first, row_end;
     source_span(m, oy, S, t, row_first, row_end);
     const float py = static_cast<float>(Y + t) + 0.5f;
     Pixel* line = out + static_cast<size_t>(Y + t) * canvas.width;
     for (int64_t col = c0; col < c1; ++col) {
-      const float coverage =
-          round_rect_coverage(static_cast<float>(X + col) + 0.5f, py, fx, fy, fs, fs, r);
+      const float coverage = square_coverage(static_cast<float>(X + col) + 0.5f, py, fx, fy, fs, r);
       if (!(coverage > 0.0f)) continue;  // K would be 0 whatever the block holds
-      int64_t col_first, col_end;
-      source_span(m, ox, S, col, col_first, col_end);
-      float sa = 0, sr = 0, sg = 0, sb = 0;
+      const int64_t col_first = span[static_cast<size_t>(col - c0) * 2];
+      const int64_t col_end = span[static_cast<size_t>(col - c0) * 2 + 1];
+      // Σa, Σ(a·r), Σ(a·g), Σ(a·b) side by side in one vector: per lane the same products and sums,
+      // in the same order, as four scalar sums (a × 1 is a).
+      Vec4 sum = {0, 0, 0, 0};
       int n = 0;
       for (int64_t sy = row_first; sy < row_end; ++sy) {
         const uint8_t* p = src + static_cast<size_t>(sy) * src_stride + static_cast<size_t>(col_first) * 4;
         for (int64_t sx = col_first; sx < col_end; ++sx, p += 4) {
           const float a = kByte.v[p[3]];
-          sa += a;
-          sr += a * kByte.v[p[0]];
-          sg += a * kByte.v[p[1]];
-          sb += a * kByte.v[p[2]];
+          const Vec4 channels = {1.0f, kByte.v[p[0]], kByte.v[p[1]], kByte.v[p[2]]};
+          sum += Vec4{a, a, a, a} * channels;
           ++n;
         }
       }
+      const float sa = sum[0];
       if (sa <= 0.0f) continue;
-      float cr = sr / sa, cg = sg / sa, cb = sb / sa;
+      float cr = sum[1] / sa, cg = sum[2] / sa, cb = sum[3] / sa;
       const float alpha = sa / static_cast<float>(n);
       if (grey) {
         const float L = 0.65f * (0.3f * cr + 0.59f * cg + 0.11f * cb);

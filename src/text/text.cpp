@@ -145,6 +145,9 @@ std::optional<std::string> fit_impl(std::string_view text, float size, uint16_t 
   return ellipsised_prefix(text, c, lo);
 }
 
+typedef float Vec4 __attribute__((vector_size(16)));
+static_assert(sizeof(Pixel) == sizeof(Vec4));
+
 void blend_mask(Canvas& canvas, const TextBitmap& bmp, int64_t X, int64_t Y, Rgba colour) {
   const int64_t cw = canvas.width, ch = canvas.height;
   const int64_t k0 = std::max<int64_t>(0, -X), k1 = std::min<int64_t>(bmp.width, cw - X);
@@ -152,13 +155,23 @@ void blend_mask(Canvas& canvas, const TextBitmap& bmp, int64_t X, int64_t Y, Rgb
   if (k0 >= k1 || j0 >= j1) return;
   float lut[256];
   for (int c = 0; c < 256; ++c) lut[c] = static_cast<float>(c) / 255.0f * canvas.opacity * colour.a;
+  const Vec4 ink = {colour.r, colour.g, colour.b, 1.0f};
   Pixel* px = canvas.write();
   for (int64_t j = j0; j < j1; ++j) {
     const uint8_t* row = bmp.mask.data() + static_cast<size_t>(j) * bmp.width;
     Pixel* out = px + static_cast<size_t>(Y + j) * canvas.width + X;
     for (int64_t k = k0; k < k1; ++k) {
       const uint8_t c = row[k];
-      if (c != 0) blend_pixel(out[k], colour.r, colour.g, colour.b, lut[c]);
+      if (c == 0) continue;
+      // blend_pixel on all four channels at once: the same multiplications and additions per
+      // channel (alpha takes 1 × K = K), so the results are bit for bit the scalar ones.
+      const float K = lut[c];
+      Vec4 p;
+      std::memcpy(&p, &out[k], sizeof p);
+      const Vec4 kk = {K, K, K, K};
+      const Vec4 inv = 1.0f - kk;
+      const Vec4 q = ink * kk + inv * p;
+      std::memcpy(static_cast<void*>(&out[k]), &q, sizeof q);
     }
   }
 }
