@@ -70,9 +70,7 @@ class WindowsRuntimePlatform final : public RuntimePlatform {
 
   void log(std::string_view message) override { write_log(message); }
 
-  // The thread-local bypass of the game input hold belongs to the hold's detours; until they
-  // exist there is nothing to pass.
-  void mark_input_bypass() override {}
+  void mark_input_bypass() override { mark_input_bypass_thread(GetCurrentThreadId()); }
 
   void create_overlay_windows() override { windows_ = ach::create_overlay_windows(); }
 

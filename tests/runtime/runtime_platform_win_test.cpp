@@ -33,6 +33,19 @@ TEST(RuntimePlatformWin, HoldFlagIsTheProcessWideByte) {
   EXPECT_TRUE(input_hold_flag());
   p->publish_input_hold(false);
   EXPECT_FALSE(input_hold_flag());
+
+  p->mark_input_bypass();
+  EXPECT_TRUE(input_bypassed(GetCurrentThreadId()));
+  bool other_bypassed = true;  // another thread's reads stay held
+  HANDLE t = CreateThread(
+      nullptr, 0, [](void* out) -> DWORD {
+        *static_cast<bool*>(out) = input_bypassed(GetCurrentThreadId());
+        return 0;
+      },
+      &other_bypassed, 0, nullptr);
+  WaitForSingleObject(t, 5000);
+  CloseHandle(t);
+  EXPECT_FALSE(other_bypassed);
 }
 
 TEST(RuntimePlatformWin, FindsALargeWindowOfThisProcessAndNotTheOverlays) {
