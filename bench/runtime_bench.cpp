@@ -75,7 +75,12 @@ void BM_IdlePass(benchmark::State& bench) {
 
   IdlePlatform platform;
   auto [sender, receiver] = ReportChannel::make();
+  long long at_start = g_allocations.load();
   RuntimeState state = runtime_start(platform, std::move(receiver), folder);
+  if (g_allocations.load() == at_start) {
+    bench.SkipWithError("the allocation counter sees nothing");  // the start surely allocates
+    return;
+  }
   for (int i = 0; i < 200; ++i) runtime_pass(state, platform);  // settle: first window search etc.
 
   long long passes = 0;
