@@ -17,8 +17,10 @@ namespace {
 
 using std::chrono::duration;
 
+// Never negative: a toast started during this pass began after the pass's own instant.
 float seconds_between(Instant from, Instant to) {
-  return std::chrono::duration_cast<duration<float>>(to - from).count();
+  float t = std::chrono::duration_cast<duration<float>>(to - from).count();
+  return t > 0.0f ? t : 0.0f;
 }
 
 // The keys the list reads on every pass, besides the keys of its own chord.
