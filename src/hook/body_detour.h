@@ -6,19 +6,11 @@
 #include <cstring>
 #include <optional>
 
-#if __has_include("progress/report_parser.h")
-#include "progress/report_parser.h"
-#else
 #include "progress/report.h"
-namespace ach {
-bool set_report_sender(ReportSender sender);
-void accept_request_body(const void* bytes, std::size_t length) noexcept;
-}  // namespace ach
-#endif
 
 namespace ach {
 
-inline constexpr std::size_t max_request_body = 65536;
+inline constexpr std::size_t max_request_body = kMaxReportBody;
 
 // Offset of the terminating NUL of `text` if it lies among its first 65537 bytes. memchr stops at
 // the first match, so nothing past the NUL is touched.
