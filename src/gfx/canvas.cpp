@@ -88,18 +88,6 @@ Rgba paint_at(const Paint& paint, float px, float py) {
   return Rgba{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 
-float round_rect_distance(float px, float py, float x, float y, float w, float h, float r) {
-  const float qx = std::fabs(px - (x + w * 0.5f)) - (w * 0.5f - r);
-  const float qy = std::fabs(py - (y + h * 0.5f)) - (h * 0.5f - r);
-  const float D = (qx <= 0.0f || qy <= 0.0f) ? (qx > qy ? qx : qy) : std::sqrt(qx * qx + qy * qy);
-  return D - r;
-}
-
-float round_rect_coverage(float px, float py, float x, float y, float w, float h, float r) {
-  const float k = 0.5f - round_rect_distance(px, py, x, y, w, h, r);
-  return k > 0.0f ? (k < 1.0f ? k : 1.0f) : 0.0f;
-}
-
 namespace {
 
 int floor_limited(float v, int hi) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -164,9 +165,17 @@ inline float round_rect_radius(float w, float h, float radius) {
   return r > 0 ? r : 0.0f;
 }
 // Signed distance to the rounded rectangle (negative inside); r from round_rect_radius.
-float round_rect_distance(float px, float py, float x, float y, float w, float h, float r);
+inline float round_rect_distance(float px, float py, float x, float y, float w, float h, float r) {
+  const float qx = std::fabs(px - (x + w * 0.5f)) - (w * 0.5f - r);
+  const float qy = std::fabs(py - (y + h * 0.5f)) - (h * 0.5f - r);
+  const float D = (qx <= 0.0f || qy <= 0.0f) ? (qx > qy ? qx : qy) : std::sqrt(qx * qx + qy * qy);
+  return D - r;
+}
 // Coverage of the filled rounded rectangle at a point: clamp(0.5 − d, 0, 1).
-float round_rect_coverage(float px, float py, float x, float y, float w, float h, float r);
+inline float round_rect_coverage(float px, float py, float x, float y, float w, float h, float r) {
+  const float k = 0.5f - round_rect_distance(px, py, x, y, w, h, r);
+  return k > 0.0f ? (k < 1.0f ? k : 1.0f) : 0.0f;
+}
 
 // The pixel rectangle an operation visits: floor of the start, ceiling of the end, limited to
 // the canvas. Empty when x0 >= x1 or y0 >= y1.

@@ -63,14 +63,24 @@ void blend_run(Pixel* p, int n, Rgba col, float K) {
 }
 
 // Per-pixel evaluation over columns x0..x1 and rows y0..y1 of a coverage function (unclamped).
+// A solid or vertical-gradient paint has one colour per row: (px − x0) × (x1 − x0) is ±0 for
+// every px, so the colour taken once per row is the very one each pixel would get.
 template <class Cov>
 void shade(Pixel* base, size_t stride, int x0, int y0, int x1, int y1, const Paint& paint, float op,
            const Cov& cov) {
   if (x0 >= x1 || y0 >= y1) return;
-  if (paint.kind == Paint::kLinear) {
-    for (int j = y0; j < y1; ++j) {
-      const float py = static_cast<float>(j) + 0.5f;
-      Pixel* row = base + static_cast<size_t>(j) * stride;
+  const bool per_row = paint.kind != Paint::kLinear || paint.x0 == paint.x1;
+  for (int j = y0; j < y1; ++j) {
+    const float py = static_cast<float>(j) + 0.5f;
+    Pixel* row = base + static_cast<size_t>(j) * stride;
+    if (per_row) {
+      const Rgba col = paint_at(paint, static_cast<float>(x0) + 0.5f, py);
+      for (int i = x0; i < x1; ++i) {
+        const float k = clamp01(cov(static_cast<float>(i) + 0.5f, py));
+        if (k <= 0.0f) continue;
+        blend_pixel(row[i], col.r, col.g, col.b, k * col.a * op);
+      }
+    } else {
       for (int i = x0; i < x1; ++i) {
         const float px = static_cast<float>(i) + 0.5f;
         const float k = clamp01(cov(px, py));
@@ -79,20 +89,50 @@ void shade(Pixel* base, size_t stride, int x0, int y0, int x1, int y1, const Pai
         blend_pixel(row[i], col.r, col.g, col.b, k * col.a * op);
       }
     }
-  } else {
-    const Rgba col = paint.colour;
-    for (int j = y0; j < y1; ++j) {
-      const float py = static_cast<float>(j) + 0.5f;
-      Pixel* row = base + static_cast<size_t>(j) * stride;
-      for (int i = x0; i < x1; ++i) {
-        const float px = static_cast<float>(i) + 0.5f;
-        const float k = clamp01(cov(px, py));
-        if (k <= 0.0f) continue;
-        blend_pixel(row[i], col.r, col.g, col.b, k * col.a * op);
+  }
+}
+
+#if defined(__SSE2__)
+// The same evaluation four columns at a time, for paints with one colour per row. CovV gives the
+// unclamped coverage of four pixel centres with the very operations of the scalar form (IEEE
+// add, multiply, sqrt and ordered min/max are lane-exact), so the pixels are identical.
+template <class Cov, class CovV>
+void shade_fast(Pixel* base, size_t stride, int x0, int y0, int x1, int y1, const Paint& paint, float op,
+                const Cov& cov, const CovV& covv) {
+  if (x0 >= x1 || y0 >= y1) return;
+  if (paint.kind == Paint::kLinear && paint.x0 != paint.x1) {
+    shade(base, stride, x0, y0, x1, y1, paint, op, cov);
+    return;
+  }
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
+  const __m128 lanes = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+  for (int j = y0; j < y1; ++j) {
+    const float py = static_cast<float>(j) + 0.5f;
+    Pixel* row = base + static_cast<size_t>(j) * stride;
+    const Rgba col = paint_at(paint, static_cast<float>(x0) + 0.5f, py);
+    const __m128 colv = _mm_setr_ps(col.r, col.g, col.b, 1.0f);
+    const __m128 av = _mm_set1_ps(col.a), opv = _mm_set1_ps(op);
+    for (int i = x0; i < x1; i += 4) {
+      const __m128 px = _mm_add_ps(_mm_add_ps(_mm_set1_ps(static_cast<float>(i)), lanes), half);
+      const __m128 k = _mm_min_ps(_mm_max_ps(covv(px, py), zero), one);
+      if (_mm_movemask_ps(_mm_cmpgt_ps(k, zero)) == 0) continue;
+      alignas(16) float K[4];
+      _mm_store_ps(K, _mm_mul_ps(_mm_mul_ps(k, av), opv));
+      alignas(16) float kk[4];
+      _mm_store_ps(kk, k);
+      const int n = x1 - i < 4 ? x1 - i : 4;
+      for (int l = 0; l < n; ++l) {
+        if (!(kk[l] > 0.0f) || !(K[l] > 0.0f)) continue;
+        float* f = &row[i + l].r;
+        const __m128 kv = _mm_set1_ps(K[l]);
+        const __m128 inv = _mm_set1_ps(1.0f - K[l]);
+        _mm_storeu_ps(f, _mm_add_ps(_mm_mul_ps(colv, kv), _mm_mul_ps(inv, _mm_loadu_ps(f))));
       }
     }
   }
 }
+inline __m128 abs_ps(__m128 v) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), v); }
+#endif
 
 // The rounded rectangle's horizontal term at column i, exactly as round_rect_distance computes it.
 inline float round_rect_qx(int i, float x, float w, float r) {
@@ -136,16 +176,37 @@ void fill_round_rect(Canvas& c, float x, float y, float w, float h, float radius
     shade(base, stride, R.x0, R.y0, R.x1, R.y1, paint, op, cov);
     return;
   }
-  shade(base, stride, R.x0, R.y0, sx0, R.y1, paint, op, cov);
-  shade(base, stride, sx1, R.y0, R.x1, R.y1, paint, op, cov);
+#if defined(__SSE2__)
+  const float cxm = x + w * 0.5f, hwr = w * 0.5f - r, cym = y + h * 0.5f, hhr = h * 0.5f - r;
+  auto covv = [=](__m128 px, float py) {
+    const __m128 qx = _mm_sub_ps(abs_ps(_mm_sub_ps(px, _mm_set1_ps(cxm))), _mm_set1_ps(hwr));
+    const float qys = std::fabs(py - cym) - hhr;
+    const __m128 qy = _mm_set1_ps(qys);
+    const __m128 flat = _mm_or_ps(_mm_cmple_ps(qx, _mm_setzero_ps()), _mm_cmple_ps(qy, _mm_setzero_ps()));
+    const __m128 mx = _mm_max_ps(qx, qy);
+    const __m128 rt = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(qx, qx), _mm_mul_ps(qy, qy)));
+    const __m128 D = _mm_or_ps(_mm_and_ps(flat, mx), _mm_andnot_ps(flat, rt));
+    return _mm_sub_ps(_mm_set1_ps(0.5f), _mm_sub_ps(D, _mm_set1_ps(r)));
+  };
+#define ACH_SIDES(j)                                                   \
+  shade_fast(base, stride, R.x0, j, sx0, j + 1, paint, op, cov, covv); \
+  shade_fast(base, stride, sx1, j, R.x1, j + 1, paint, op, cov, covv)
+#else
+#define ACH_SIDES(j)                                        \
+  shade(base, stride, R.x0, j, sx0, j + 1, paint, op, cov); \
+  shade(base, stride, sx1, j, R.x1, j + 1, paint, op, cov)
+#endif
+  // Row by row, sides and stripe together, so memory is walked in order.
   const float spx = static_cast<float>(sx0) + 0.5f;
   for (int j = R.y0; j < R.y1; ++j) {
+    ACH_SIDES(j);
     const float py = static_cast<float>(j) + 0.5f;
     const float k = clamp01(0.5f - (round_rect_qy(py, y, h, r) - r));
     if (k <= 0.0f) continue;
     const Rgba col = paint_at(paint, spx, py);
     blend_run(base + static_cast<size_t>(j) * stride + sx0, sx1 - sx0, col, k * col.a * op);
   }
+#undef ACH_SIDES
 }
 
 void stroke_round_rect(Canvas& c, float x, float y, float w, float h, float radius, float line_width,
@@ -201,9 +262,9 @@ void draw_shadow(Canvas& c, float x, float y, float w, float h, float radius, fl
     shade(base, stride, R.x0, R.y0, R.x1, R.y1, paint, op, cov);
     return;
   }
-  shade(base, stride, R.x0, R.y0, sx0, R.y1, paint, op, cov);
-  shade(base, stride, sx1, R.y0, R.x1, R.y1, paint, op, cov);
   for (int j = R.y0; j < R.y1; ++j) {
+    shade(base, stride, R.x0, j, sx0, j + 1, paint, op, cov);
+    shade(base, stride, sx1, j, R.x1, j + 1, paint, op, cov);
     const float py = static_cast<float>(j) + 0.5f;
     const float k = clamp01(falloff(round_rect_qy(py, y, h, r) - r));
     if (k <= 0.0f) continue;
@@ -245,9 +306,20 @@ void fill_circle(Canvas& c, float cx, float cy, float r, const Paint& paint) {
       while (ib > ia && !full(ib - 1)) --ib;
       if (ia < ib) a = ia, b = ib;
     }
+#if defined(__SSE2__)
+    const float dy2 = dy * dy;
+    auto covv = [=](__m128 px, float) {
+      const __m128 dx = _mm_sub_ps(px, _mm_set1_ps(cx));
+      return _mm_sub_ps(_mm_set1_ps(rh), _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_set1_ps(dy2))));
+    };
+    shade_fast(base, stride, R.x0, j, a, j + 1, paint, op, cov, covv);
+    blend_run(base + static_cast<size_t>(j) * stride + a, b - a, col, K);
+    shade_fast(base, stride, b, j, R.x1, j + 1, paint, op, cov, covv);
+#else
     shade(base, stride, R.x0, j, a, j + 1, paint, op, cov);
     blend_run(base + static_cast<size_t>(j) * stride + a, b - a, col, K);
     shade(base, stride, b, j, R.x1, j + 1, paint, op, cov);
+#endif
   }
 }
 
