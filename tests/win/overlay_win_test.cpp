@@ -71,9 +71,10 @@ TEST_F(OverlayWindowsTest, GameSearchPicksLargestOrdinaryWindow) {
   HWND main = make_window(1200, 700);
   HWND tool = make_window(1500, 900, WS_EX_TOOLWINDOW);
   HWND hidden = make_window(1600, 1000, 0, false);
-  // Overlays never count, even when pushed large.
-  std::vector<uint32_t> big(1700 * 1000, 0x80000000u);
-  push_picture(windows_.list, big.data(), 1700, 1000, 0, 0, 255, HWND_TOPMOST);
+  // Overlays never count, even when pushed large (fully transparent here, so that other tests
+  // sharing the display see nothing of it).
+  std::vector<uint32_t> big(1700 * 1000, 0u);
+  push_picture(windows_.list, big.data(), 1700, 1000, 0, 0, 0, HWND_TOPMOST);
   settle();
   EXPECT_EQ(find_game_window(), main);
 
