@@ -35,8 +35,10 @@ bool executable_protection(DWORD protect) {
   }
 }
 
-// Splits a command line the way the C runtime does: blanks separate arguments, quotes group, and
-// backslashes are literal unless they come before a quote.
+}  // namespace
+
+// Blanks separate arguments, quotes group, and backslashes are literal unless they come before a
+// quote.
 std::vector<std::wstring> split_command_line(const wchar_t* line) {
   std::vector<std::wstring> args;
   if (!line) return args;
@@ -82,7 +84,7 @@ std::vector<std::wstring> split_command_line(const wchar_t* line) {
   }
   return args;
 }
-
+namespace {
 
 // Every page of the range committed and accessible. ReadProcessMemory alone would do on Windows,
 // but Wine's reads of this process see through page protections, and a touched guard page would

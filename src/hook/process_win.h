@@ -4,6 +4,7 @@
 // uses the same pieces.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "hook/hook_search.h"
@@ -35,6 +36,9 @@ MemoryFacts query_memory(uint64_t address);
 // Redirects one 8-byte slot: makes it writable, checks it reads, swaps the value in one aligned
 // store, restores the protection and flushes the instruction cache. Gives the value it held.
 std::optional<uint64_t> swap_slot(uint64_t slot_address, uint64_t new_target);
+
+// A command line split as the C runtime splits it (the program name first).
+std::vector<std::wstring> split_command_line(const wchar_t* line);
 
 // The platform of the hook thread over this process.
 class WinHookPlatform : public HookPlatform {

@@ -251,5 +251,55 @@ TEST(Detours, ManyGameThreadsAtOnce) {
   for (int t = 0; t < threads; ++t) EXPECT_EQ(next_body[t], bodies);
 }
 
+TEST(Platform, CommandLineSplitsAsTheRuntimeDoes) {
+  struct Case {
+    const wchar_t* line;
+    std::vector<std::wstring> args;
+  } cases[] = {
+      {L"game.exe", {L"game.exe"}},
+      {L"\"C:\\Program Files\\g.exe\" -x  \"C:\\a b\\save.txt\"", {L"C:\\Program Files\\g.exe", L"-x", L"C:\\a b\\save.txt"}},
+      {L"g.exe C:\\dir\\ a\\\\\"b c\" d\\\"e", {L"g.exe", L"C:\\dir\\", L"a\\b c", L"d\"e"}},
+      {L"g.exe \"\" x\ty", {L"g.exe", L"", L"x", L"y"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(split_command_line(c.line), c.args) << std::wstring(c.line).size();
+  EXPECT_EQ(split_command_line(GetCommandLineW()).size() >= 1, true);
+}
+
+TEST(Platform, FilesFoldersAndEnvironment) {
+  WinHookPlatform p;
+  wchar_t tmp[MAX_PATH];
+  GetTempPathW(MAX_PATH, tmp);
+  std::wstring dir = std::wstring(tmp) + L"ach-hook-platform-" + std::to_wstring(GetCurrentProcessId());
+  CreateDirectoryW(dir.c_str(), nullptr);
+  CreateDirectoryW((dir + L"\\sub.exe").c_str(), nullptr);
+  HANDLE f = CreateFileW((dir + L"\\Game.EXE").c_str(), GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD wrote = 0;
+  WriteFile(f, "MZ-bytes", 8, &wrote, nullptr);
+  // Still held open for writing: the reader gets in because it shares write access.
+  std::string folder(dir.begin(), dir.end());
+  std::vector<std::string> listed = p.list_folder(folder);
+  EXPECT_EQ(listed, std::vector<std::string>{folder + "\\Game.EXE"});  // folders are not listed
+  auto bytes = p.read_file(folder + "\\Game.EXE");
+  CloseHandle(f);
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "MZ-bytes");
+  EXPECT_FALSE(p.read_file(folder + "\\missing.exe"));
+  EXPECT_TRUE(p.list_folder(folder + "\\missing").empty());
+
+  SetEnvironmentVariableW(L"ACH_HOOK_TEST_DIR", dir.c_str());
+  EXPECT_EQ(p.env("ACH_HOOK_TEST_DIR"), folder);
+  SetEnvironmentVariableW(L"ACH_HOOK_TEST_DIR", nullptr);
+  EXPECT_FALSE(p.env("ACH_HOOK_TEST_DIR"));
+  EXPECT_TRUE(p.current_folder());
+  uint64_t t = p.now_ms();
+  p.sleep_ms(20);
+  EXPECT_GE(p.now_ms(), t + 10);
+
+  DeleteFileW((dir + L"\\Game.EXE").c_str());
+  RemoveDirectoryW((dir + L"\\sub.exe").c_str());
+  RemoveDirectoryW(dir.c_str());
+}
+
 }  // namespace
 }  // namespace ach
