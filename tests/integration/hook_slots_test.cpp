@@ -99,6 +99,25 @@ TEST(HookSlots, GameBodiesReachTheLibraryUnchangedAndReportsArrive) {
   EXPECT_FALSE(has_entry("21 ")) << progress;
 }
 
+TEST(HookSlots, LibraryNamedInOtherCaseIsTheLibrary) {
+  GameFolder game;
+  std::error_code ec;
+  fs::remove(game.dir() / "game.exe", ec);
+  game.copy(standin_file("game-libcase/game.exe"), game.dir() / "game.exe");
+  game.write_script("wait 1500\nstring-text " + report_body(12, 100) + "\nwait 1000\nquit\n");
+  RunResult r = game.run(game.default_env());
+  ASSERT_TRUE(r.finished());
+  std::vector<std::string> log = log_messages(game.log());
+  EXPECT_TRUE(has_line_starting(log, "game.exe imports libHttpClient.GDK.dll (slots +0x")) << game.log();
+  std::vector<std::string> end = hook_endings(log);
+  ASSERT_EQ(end.size(), 1u) << game.log();
+  EXPECT_TRUE(end[0].starts_with("reading achievement reports from game.exe (base 0x")) << end[0];
+  std::vector<std::string> calls = record_calls(game.record());
+  ASSERT_EQ(calls.size(), 1u) << game.record();
+  EXPECT_TRUE(calls[0].ends_with("library same")) << calls[0];
+  EXPECT_NE(game.data_file("progress.txt").value_or("").find("\n12 100 "), std::string::npos);
+}
+
 TEST(HookSlots, AnotherModsSlotIsLeftAlone) {
   GameFolder game;
   use_variant(game, "othermod", "othermod.dll");
