@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
 
 #include "text/text.h"
 
@@ -299,6 +300,20 @@ TEST_F(TextTest, CachesEmptyWholeOnlyPastTheirLimits) {
   EXPECT_EQ(text_cache_sizes().fonts, 48u);
   font_for(100, 400);
   EXPECT_EQ(text_cache_sizes().fonts, 1u);
+}
+
+TEST_F(TextTest, CachesAndTheFaceBelongToTheirThread) {
+  set_font_face_flag(true);
+  measure_text("mine", 10, 400);
+  TextCacheSizes other{9, 9, 9};
+  bool other_face = true;
+  std::thread([&] {
+    other = text_cache_sizes();
+    other_face = font_face_flag();
+  }).join();
+  EXPECT_EQ(other.fonts + other.measures + other.rasters, 0u);
+  EXPECT_FALSE(other_face);
+  EXPECT_EQ(text_cache_sizes().measures, 1u);
 }
 
 TEST_F(TextTest, ChangingTheSourceEmptiesTheCaches) {
