@@ -15,6 +15,8 @@ namespace ach {
 
 namespace {
 
+constexpr int kStreamRun = 512;
+
 inline float clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
 
 // Blends one colour at one strength over a run of pixels; K == 1 stores the colour directly.
@@ -26,6 +28,17 @@ void blend_run(Pixel* p, int n, Rgba col, float K) {
     const __m128 v = _mm_setr_ps(s.r, s.g, s.b, s.a);
     float* f = &p->r;
     int i = 0;
+    if (n >= kStreamRun) {
+      // Long opaque runs bypass the cache like memset does: no line is read just to be overwritten.
+      while (i < n && (reinterpret_cast<uintptr_t>(f + 4 * i) & 63u) != 0) _mm_storeu_ps(f + 4 * i++, v);
+      for (; i + 4 <= n; i += 4) {
+        _mm_stream_ps(f + 4 * i, v);
+        _mm_stream_ps(f + 4 * i + 4, v);
+        _mm_stream_ps(f + 4 * i + 8, v);
+        _mm_stream_ps(f + 4 * i + 12, v);
+      }
+      _mm_sfence();
+    }
     for (; i + 4 <= n; i += 4) {
       _mm_storeu_ps(f + 4 * i, v);
       _mm_storeu_ps(f + 4 * i + 4, v);

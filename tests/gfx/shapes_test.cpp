@@ -285,6 +285,19 @@ TEST(Splits, EqualThePlainEvaluationBitForBit) {
   }
 }
 
+TEST(Splits, LongOpaqueRunsEqualThePlainEvaluation) {
+  // Wide enough for the streamed stores of long opaque runs, with an unaligned start.
+  const Canvas base = noise_canvas(1500, 6, 99);
+  Canvas fast = base, ref = base;
+  const Rgba solid{0.2f, 0.4f, 0.6f, 1};
+  fill_round_rect(fast, 3.3f, -2, 1490, 12, 2, solid);
+  const float rr = round_rect_radius(1490, 12, 2);
+  reference_shade(ref, 2.3f, -3, 1494.3f, 11, Paint::solid(solid),
+                  [&](float px, float py) { return 0.5f - round_rect_distance(px, py, 3.3f, -2, 1490, 12, rr); });
+  expect_same_pixels(fast, ref);
+  EXPECT_EQ(fast.at(700, 3), premultiply(solid));
+}
+
 // Every shape partly or wholly outside a small canvas: only its inside part drawn, nothing written
 // beyond the array (ASan watches the heap block).
 TEST(Bounds, ShapesOutsideTheCanvasStayInside) {
