@@ -147,6 +147,12 @@ LRESULT CALLBACK window_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
     EndPaint(h, &ps);
     return 0;
   }
+  if (m == WM_GETMINMAXINFO) {
+    // "resize" may ask for sizes below the system's smallest captioned window (a 100-pixel-wide
+    // client area, say), as a game's own window can have.
+    reinterpret_cast<MINMAXINFO*>(l)->ptMinTrackSize = POINT{1, 1};
+    return 0;
+  }
   if (m == WM_DESTROY) PostQuitMessage(0);
   return DefWindowProcW(h, m, w, l);
 }
