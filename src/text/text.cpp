@@ -161,11 +161,11 @@ void blend_mask(Canvas& canvas, const TextBitmap& bmp, int64_t X, int64_t Y, Rgb
     const uint8_t* row = bmp.mask.data() + static_cast<size_t>(j) * bmp.width;
     Pixel* out = px + static_cast<size_t>(Y + j) * canvas.width + X;
     for (int64_t k = k0; k < k1; ++k) {
-      const uint8_t c = row[k];
-      if (c == 0) continue;
       // blend_pixel on all four channels at once: the same multiplications and additions per
-      // channel (alpha takes 1 × K = K), so the results are bit for bit the scalar ones.
-      const float K = lut[c];
+      // channel (alpha takes 1 × K = K), so the results are bit for bit the scalar ones. As there,
+      // K ≤ 0 (no ink, or a colour or opacity of 0) leaves the pixel alone.
+      const float K = lut[row[k]];
+      if (!(K > 0.0f)) continue;
       Vec4 p;
       std::memcpy(&p, &out[k], sizeof p);
       const Vec4 kk = {K, K, K, K};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -153,6 +154,18 @@ TEST_F(TextTest, BlendsWithColourAlphaAndCanvasOpacity) {
   EXPECT_EQ(p.r, 1.0f * k);
   EXPECT_EQ(p.b, (1.0f - k) * 1.0f);
   EXPECT_EQ(p.a, k + (1.0f - k) * 1.0f);
+}
+
+TEST_F(TextTest, NoAlphaOrOpacityLeavesEveryPixelAlone) {
+  const Pixel fill{-0.0f, 0.25f, 0.5f, 0.75f};
+  for (auto [alpha, opacity] : {std::pair{0.0f, 1.0f}, {1.0f, 0.0f}, {-1.0f, 1.0f}}) {
+    Canvas canvas(40, 20, fill);
+    canvas.opacity = opacity;
+    draw_text(canvas, "ab", 0, 0, 40, 20, 10, 400, Rgba{1, 1, 1, alpha}, kAlignLeft);
+    for (size_t i = 0; i < canvas.pixel_count(); ++i) {
+      ASSERT_EQ(std::memcmp(&canvas.data()[i], &fill, sizeof fill), 0) << alpha << " " << opacity;
+    }
+  }
 }
 
 TEST_F(TextTest, DrawsNothingForEmptyTextOrNoBox) {
