@@ -90,8 +90,8 @@ namespace text_detail {
 // The mask from a glyph source's green channel: (w / 2) × (h / 2) bytes, each the rounded mean of
 // the 2 × 2 block below it. w and h are even.
 TextBitmap reduce_green(const std::vector<uint8_t>& green, uint32_t w, uint32_t h);
-// The break of draw_text_fit: the character index where line 2 starts, or nothing for one line.
-// Lines are the trimmed text before and from it.
+// The break of draw_text_fit: the trimmed text before and from the chosen break; false when the
+// text stays one line (no candidate, or nothing after the break).
 struct LineBreak {
   std::string first, second;
 };
