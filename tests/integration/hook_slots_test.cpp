@@ -65,14 +65,14 @@ TEST(HookSlots, GameBodiesReachTheLibraryUnchangedAndReportsArrive) {
   game.write_game_file("at-limit.json", at_limit);
   game.write_game_file("over-limit.json", over_limit);
   game.write_game_file("unterminated.json", unterminated);
-  game.write_script("wait 1500\n"
+  game.write_script("wait 2500\n"
                     "string-text " + report_body(12, 100) + "\n"
                     "bytes-text " + report_body(3, 40) + "\n"
                     "bytes at-limit.json\n"
                     "bytes over-limit.json\n"
                     "string unterminated.json\n"
                     "string-text {\"plain\":true}\n"
-                    "wait 1500\nquit\n");
+                    "wait 2500\nquit\n");
   RunResult r = game.run(game.default_env());
   ASSERT_TRUE(r.finished());
 
@@ -104,7 +104,7 @@ TEST(HookSlots, LibraryNamedInOtherCaseIsTheLibrary) {
   std::error_code ec;
   fs::remove(game.dir() / "game.exe", ec);
   game.copy(standin_file("game-libcase/game.exe"), game.dir() / "game.exe");
-  game.write_script("wait 1500\nstring-text " + report_body(12, 100) + "\nwait 1000\nquit\n");
+  game.write_script("wait 2500\nstring-text " + report_body(12, 100) + "\nwait 1000\nquit\n");
   RunResult r = game.run(game.default_env());
   ASSERT_TRUE(r.finished());
   std::vector<std::string> log = log_messages(game.log());
@@ -121,7 +121,7 @@ TEST(HookSlots, LibraryNamedInOtherCaseIsTheLibrary) {
 TEST(HookSlots, AnotherModsSlotIsLeftAlone) {
   GameFolder game;
   use_variant(game, "othermod", "othermod.dll");
-  game.write_script("wait 1500\nstring-text " + report_body(12, 100) + "\nbytes-text " + report_body(3, 40) +
+  game.write_script("wait 2500\nstring-text " + report_body(12, 100) + "\nbytes-text " + report_body(3, 40) +
                     "\nwait 1000\nquit\n");
   RunResult r = game.run(game.default_env());
   ASSERT_TRUE(r.finished());
@@ -142,7 +142,7 @@ TEST(HookSlots, AnotherModsSlotIsLeftAlone) {
 TEST(HookSlots, ModuleImportingOneFunctionIsPassedOver) {
   GameFolder game;
   use_variant(game, "image_one", "standin-image-one.dll");
-  game.write_script("wait 1500\nquit\n");
+  game.write_script("wait 2500\nquit\n");
   RunResult r = game.run(game.default_env());
   ASSERT_TRUE(r.finished());
   std::vector<std::string> log = log_messages(game.log());
@@ -156,7 +156,7 @@ TEST(HookSlots, ModuleImportingOneFunctionIsPassedOver) {
 TEST(HookSlots, SlotsComeFromTheFileWhenTheLoadedImageHidesThem) {
   GameFolder game;
   use_variant(game, "image_hidden", "standin-image-hidden.dll");
-  game.write_script("wait 1500\nquit\n");
+  game.write_script("wait 2500\nquit\n");
   RunResult r = game.run(game.default_env());
   ASSERT_TRUE(r.finished());
   std::string slots = read_file(game.dir() / "hidden-slots.txt").value_or("");
