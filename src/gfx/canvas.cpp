@@ -107,6 +107,8 @@ int ceil_limited(float v, int hi) {
 }  // namespace
 
 PixelRegion pixel_region(const Canvas& c, float x0, float y0, float x1, float y1) {
+  // A canvas whose size fields disagree with its array draws nothing rather than stray.
+  if (c.pixels.size() != c.pixel_count()) return PixelRegion{};
   const int w = static_cast<int>(c.width > 0x7fffffffu ? 0x7fffffffu : c.width);
   const int h = static_cast<int>(c.height > 0x7fffffffu ? 0x7fffffffu : c.height);
   PixelRegion r{floor_limited(x0, w), floor_limited(y0, h), ceil_limited(x1, w), ceil_limited(y1, h)};

@@ -591,6 +591,10 @@ void fail_worker_starts(int n) { g_fail_starts.store(n, std::memory_order_relaxe
 }  // namespace frame_detail
 
 void compose_frame_into(const Canvas& canvas, std::vector<uint32_t>& out) {
+  if (canvas.pixels.size() != canvas.pixel_count()) {
+    out.assign(canvas.pixel_count(), 0u);  // inconsistent sizes: a transparent frame, never a stray read
+    return;
+  }
   if (frame_detail::compose_plain(canvas, out)) return;
   if (frame_detail::compose_rows(canvas, out)) return;
   // Workers only pay off for offsets and scaling; a reveal without `previous` is the plain picture.
@@ -610,6 +614,10 @@ void compose_pixels(const Canvas& canvas, std::vector<Pixel>& out) {
   const size_t n = canvas.pixel_count();
   out.resize(n);
   if (n == 0) return;
+  if (canvas.pixels.size() != n) {
+    std::fill(out.begin(), out.end(), Pixel{});
+    return;
+  }
   if (!canvas.reveal && !canvas.transform) {
     std::memcpy(static_cast<void*>(out.data()), canvas.data(), n * sizeof(Pixel));
     for (const Patch& p : canvas.patches)
@@ -649,7 +657,7 @@ Canvas capture_region(const Canvas& source, int x, int y, uint32_t w, uint32_t h
   out.pixels = PixelArray(static_cast<size_t>(w) * h);
   if (out.pixel_count() == 0) return out;
   const Pixel* src = previous_of(source);
-  if (!src) src = source.data();
+  if (!src && source.pixels.size() == source.pixel_count()) src = source.data();
   Pixel* dst = out.write();
   const int64_t sw = source.width, sh = source.height;
   for (uint32_t j = 0; j < h; ++j) {
@@ -676,6 +684,7 @@ void for_layer(const Canvas& target, const Canvas& layer, int x, int y, Emit emi
   const int64_t j0 = std::max<int64_t>(0, -static_cast<int64_t>(y)), j1 = std::min<int64_t>(lh, th - y);
   const int64_t i0 = std::max<int64_t>(0, -static_cast<int64_t>(x)), i1 = std::min<int64_t>(lw, tw - x);
   if (j0 >= j1 || i0 >= i1) return;
+  if (layer.pixels.size() != layer.pixel_count() || target.pixels.size() != target.pixel_count()) return;
   const Pixel* v = layer.data();
   std::vector<Pixel> composed;
   if (layer.reveal || layer.transform || !layer.patches.empty()) {
@@ -692,7 +701,8 @@ void for_layer(const Canvas& target, const Canvas& layer, int x, int y, Emit emi
 }  // namespace
 
 void stamp_layer(Canvas& target, const Canvas& layer, int x, int y) {
-  target.patches.reserve(target.patches.size() + layer.pixel_count());
+  const size_t need = target.patches.size() + layer.pixel_count();
+  if (target.patches.capacity() < need) target.patches.reserve(std::max(need, 2 * target.patches.capacity()));
   for_layer(target, layer, x, y, [&](size_t idx, const Pixel& v) { target.patches.push_back(Patch{idx, v}); });
 }
 

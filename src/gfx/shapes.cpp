@@ -464,7 +464,7 @@ void fill_polygon(Canvas& c, std::span<const Point> points, float bx0, float by0
 }
 
 void clip_round_rect(Canvas& c, float x, float y, float w, float h, float radius) {
-  if (c.width == 0 || c.height == 0) return;
+  if (c.width == 0 || c.height == 0 || c.pixels.size() != c.pixel_count()) return;
   const float r = round_rect_radius(w, h, radius);
   Pixel* base = c.write();
   const int W = static_cast<int>(c.width), H = static_cast<int>(c.height);

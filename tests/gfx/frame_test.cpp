@@ -263,6 +263,17 @@ TEST(Layers, CaptureDrawStampKeepsTheSharedArrayAndReplaces) {
   EXPECT_EQ(t.patches[1].index, 9u + 9u * 10u);
 }
 
+TEST(Ways, InconsistentSizesGiveATransparentFrame) {
+  Canvas c(4, 4, Pixel{1, 1, 1, 1});
+  c.height = 50;
+  const std::vector<uint32_t> f = compose_frame(c);
+  ASSERT_EQ(f.size(), 200u);
+  EXPECT_EQ(f[0], 0u);
+  Canvas t(8, 8);
+  stamp_layer(t, c, 0, 0);
+  EXPECT_TRUE(t.patches.empty());
+}
+
 TEST(Layers, BlendAppendsOnlyVisiblePixelsOverTheTargetArray) {
   Canvas t(4, 1, Pixel{0, 0, 1, 1});
   t.patches.push_back(Patch{1, Pixel{0, 1, 0, 1}});  // an earlier patch is not blended over

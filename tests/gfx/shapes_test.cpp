@@ -321,6 +321,12 @@ TEST(Bounds, ShapesOutsideTheCanvasStayInside) {
   Canvas empty(0, 0);
   fill_round_rect(empty, 0, 0, 5, 5, 1, kWhite);
   clip_round_rect(empty, 0, 0, 5, 5, 1);
+  // Size fields that disagree with the array: nothing drawn, nothing read out of bounds.
+  Canvas lying(4, 4);
+  lying.width = 100;
+  fill_round_rect(lying, 0, 0, 100, 4, 1, kWhite);
+  clip_round_rect(lying, 0, 0, 50, 4, 1);
+  EXPECT_EQ(lying.data()[0].a, 0.0f);
   Canvas far(10, 10), blank(10, 10);
   fill_circle(far, 100, 100, 5, kWhite);
   draw_line(far, -50, -50, -20, -20, 4, kWhite);
