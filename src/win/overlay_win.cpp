@@ -122,9 +122,7 @@ void restore_other_overlay(HWND window) {
 void push_picture(HWND window, const uint32_t* pixels, uint32_t width, uint32_t height, int32_t x, int32_t y,
                   uint8_t alpha, HWND insert_after) {
   if (!window || !pixels || width == 0 || height == 0) return;
-  HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen);
-  ReleaseDC(nullptr, screen);
+  HDC dc = CreateCompatibleDC(nullptr);  // compatible with the screen
   if (!dc) return;
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
