@@ -155,13 +155,16 @@ struct RevealSource {
     return Pixel{p.r + (q.r - p.r) * w, p.g + (q.g - p.g) * w, p.b + (q.b - p.b) * w, p.a + (q.a - p.a) * w};
   }
 
-  // R for columns [x0, x1) of row y into out: within one cell and row every pixel takes the same
-  // branch of `at`, so whole segments are copied or blended at once (same arithmetic per pixel).
-  void row_span(int y, int x0, int x1, Pixel* out) const {
+  // R for columns [x0, x1) of row y, segment by segment: within one cell and row every pixel takes
+  // the same branch of `at`, so whole segments come straight from C or P, or are blended at once
+  // into `scratch` (indexed from x0), with the same arithmetic per pixel. emit(a, b, pixels) gets
+  // the pixels of columns [a, b).
+  template <class Emit>
+  void row_segments(int y, int x0, int x1, Pixel* scratch, const Emit& emit) const {
     const size_t base = static_cast<size_t>(y) * W;
     const RevealRow r = row(y);
     if (r.plain) {
-      std::memcpy(static_cast<void*>(out), C + base + x0, static_cast<size_t>(x1 - x0) * sizeof(Pixel));
+      emit(x0, x1, C + base + x0);
       return;
     }
     const Reveal& v = *rv;
@@ -169,17 +172,16 @@ struct RevealSource {
       if (sg.xb <= x0) continue;
       if (sg.xa >= x1) break;
       const int a = std::max(sg.xa, x0), b = std::min(sg.xb, x1);
-      Pixel* o = out + (a - x0);
       const size_t len = static_cast<size_t>(b - a);
       const size_t n = sg.cx < 0 ? cells : static_cast<size_t>(sg.cx) + r.row_base;
       if (n >= cells) {
-        std::memcpy(static_cast<void*>(o), C + base + a, len * sizeof(Pixel));
+        emit(a, b, C + base + a);
         continue;
       }
       const float s = tab->shift[n];
       const float fyp = r.fy - s;
       if (!(std::fabs(s) <= 1.0e6f) || fyp < r.top - 1.0f || fyp >= r.top + v.cell_h + 1.0f || sg.gap) {
-        std::memcpy(static_cast<void*>(o), P + base + a, len * sizeof(Pixel));
+        emit(a, b, P + base + a);
         continue;
       }
       const float w = v.progress[n];
@@ -187,13 +189,22 @@ struct RevealSource {
       const bool inside = yp >= 0 && yp < static_cast<long>(H);
       const float* pf = &P[base + a].r;
       const float* qf = inside ? &C[static_cast<size_t>(yp) * W + a].r : nullptr;
+      Pixel* o = scratch + (a - x0);
       float* of = &o->r;
       if (qf) {
         for (size_t k = 0; k < 4 * len; ++k) of[k] = pf[k] + (qf[k] - pf[k]) * w;
       } else {
         for (size_t k = 0; k < 4 * len; ++k) of[k] = pf[k] + (0.0f - pf[k]) * w;
       }
+      emit(a, b, o);
     }
+  }
+
+  void row_span(int y, int x0, int x1, Pixel* out) const {
+    row_segments(y, x0, x1, out, [&](int a, int b, const Pixel* src) {
+      Pixel* dst = out + (a - x0);
+      if (src != dst) std::memcpy(static_cast<void*>(dst), src, static_cast<size_t>(b - a) * sizeof(Pixel));
+    });
   }
 };
 
@@ -538,8 +549,15 @@ bool compose_rows(const Canvas& c, std::vector<uint32_t>& out) {
     bool copied = false;
     if (c.reveal) {
       if (R.P && !R.row(static_cast<int>(r)).plain) {
-        R.row_span(static_cast<int>(r), 0, static_cast<int>(W), row.data());
-        copied = true;
+        // Each segment converted from where it lies: C, P or the blended scratch row.
+        R.row_segments(static_cast<int>(r), 0, static_cast<int>(W), row.data(),
+                       [&](int a, int b, const Pixel* px) {
+                         if (has_alpha)
+                           convert_run_alpha(px, dst + a, static_cast<size_t>(b - a), alpha);
+                         else
+                           convert_run(px, dst + a, static_cast<size_t>(b - a));
+                       });
+        continue;
       }
     } else {
       while (cursor < pl.size() && pl[cursor].index < row_begin) ++cursor;
