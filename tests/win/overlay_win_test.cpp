@@ -160,6 +160,13 @@ TEST_F(OverlayWindowsTest, PushShowsPictureAtPositionAboveTheListAndHideHides) {
   EXPECT_TRUE(list_below);
   // No focus taken.
   EXPECT_NE(GetForegroundWindow(), windows_.toast);
+  // The bytes are B, G, R, A: an opaque 0xFF204080 shows as red 0x20, green 0x40, blue 0x80.
+  push_picture(windows_.toast, pixels.data(), 64, 32, 310, 210, 255, HWND_TOPMOST);
+  settle();
+  HDC screen = GetDC(nullptr);
+  COLORREF seen = GetPixel(screen, 340, 225);
+  ReleaseDC(nullptr, screen);
+  EXPECT_EQ(seen, RGB(0x20, 0x40, 0x80));
 
   // An impossible picture (no pixels) leaves the window as it was.
   push_picture(windows_.toast, nullptr, 64, 32, 0, 0, 255, HWND_TOPMOST);
