@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "sound/sound.h"
 
 namespace ach {
@@ -16,8 +18,15 @@ TEST(SoundPlayer, ReturnsAtOnce) {
   play_sound(s);
   play_sound(s);
   EXPECT_LT(GetTickCount() - start, 1000u);
-  PlaySoundW(nullptr, nullptr, 0);  // stop before the buffer goes away
+  // The caller's sound may go away (a new synthesis) while the player still plays its copy.
+  {
+    NotificationSound brief = synthesise_sound(ThemeId::xbox, 50);
+    play_sound(brief);
+  }
+  std::vector<uint16_t> junk(60000, 0xDDDD);  // likely reuses the freed memory
+  Sleep(50);
   play_sound(NotificationSound{});  // an empty sound is ignored
+  PlaySoundW(nullptr, nullptr, 0);
 }
 
 }  // namespace
