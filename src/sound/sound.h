@@ -35,7 +35,8 @@ NotificationSound synthesise_sound(ThemeId theme, uint32_t volume);
 inline bool sound_should_play(bool sound_on, uint32_t volume) { return sound_on && volume > 0; }
 
 // Hands the container to the system player, asynchronously; a sound still playing is cut off.
-// The container must stay alive while it may be playing. Windows build only.
+// The player keeps a copy while it plays, so the caller may replace its sound at any time.
+// Windows build only.
 void play_sound(const NotificationSound& sound);
 
 }  // namespace ach
