@@ -212,6 +212,14 @@ void fill_round_rect(Canvas& c, float x, float y, float w, float h, float radius
   // Row by row, sides and stripe together, so memory is walked in order.
   const float spx = static_cast<float>(sx0) + 0.5f;
   for (int j = R.y0; j < R.y1; ++j) {
+#if defined(__SSE2__)
+    // Each row starts a new stream far from the last; ask for the start of the next row early so
+    // the hardware prefetcher is not left to ramp up on every row.
+    if (j + 1 < R.y1) {
+      const char* next = reinterpret_cast<const char*>(base + static_cast<size_t>(j + 1) * stride + R.x0);
+      for (int l = 0; l < 8; ++l) _mm_prefetch(next + 64 * l, _MM_HINT_T0);
+    }
+#endif
     ACH_SIDES(j);
     const float py = static_cast<float>(j) + 0.5f;
     const float k = clamp01(0.5f - (round_rect_qy(py, y, h, r) - r));
