@@ -75,8 +75,13 @@ class Watcher {
         ClientToScreen(f.game, &o);
         s.client = RECT{o.x, o.y, o.x + r.right, o.y + r.bottom};
       }
+      DWORD game_pid = 0;
+      if (f.game) GetWindowThreadProcessId(f.game, &game_pid);
       for (HWND w : f.overlays) {
-        if (!IsWindowVisible(w)) continue;
+        // Only the game's own overlays: other tests may show windows of the same class meanwhile.
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        if (!f.game || pid != game_pid || !IsWindowVisible(w)) continue;
         s.toast_visible = true;
         GetWindowRect(w, &s.toast);
         // Design point (440, 105) of the own pill: below the name, left of the ring.
