@@ -33,7 +33,15 @@ cp -r demo/. "$game/"
 printf '# id percent unlocked_unix\n' > "$data/progress.txt"
 
 pids=()
+own_display=""
 cleanup() {
+  # Wine's desktop process lives on in the prefix's wineserver, tied to the display it started on:
+  # when that display is the demo's own Xvfb, end the wineserver with it, or later runs in the same
+  # prefix (the tests) cannot create windows.
+  if [ -n "$own_display" ] && [ -n "${ACH_WINEPREFIX:-}" ]; then
+    WINEPREFIX="$ACH_WINEPREFIX" timeout 20 wineserver -k 2>/dev/null || true
+    own_display=""
+  fi
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
 }
 trap cleanup EXIT
@@ -44,6 +52,7 @@ if [ -z "${DISPLAY:-}" ]; then
   Xvfb ":$n" -screen 0 1920x1080x24 +extension Composite -nolisten tcp >"$out/xvfb.txt" 2>&1 &
   pids+=($!)
   export DISPLAY=":$n"
+  own_display=":$n"
   for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
   [ -e "/tmp/.X11-unix/X$n" ] || { echo "Xvfb did not start (see $out/xvfb.txt)"; exit 1; }
   echo "== Xvfb on $DISPLAY"
