@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <random>
+#include <utility>
 
 namespace ach {
 namespace {
@@ -118,6 +120,102 @@ TEST(PadChordText, ReadsAndShows) {
   EXPECT_EQ(format_pad_chord(0x0302, PadNameSet::PlayStation), "L1+R1+Down");
   EXPECT_EQ(format_pad_chord(0xF0C0, PadNameSet::Xbox), "L3+R3+A+B+X+Y");
   EXPECT_EQ(format_pad_chord(0x1820, PadNameSet::PlayStation), "Create+Touchpad+Cross");
+}
+
+// Both name tables, in both directions: a typo would survive a round trip but not this.
+TEST(ChordNames, KeyAndButtonTables) {
+  const std::pair<uint8_t, const char*> keys[] = {
+      {0x08, "Backspace"}, {0x09, "Tab"}, {0x0D, "Enter"}, {0x10, "Shift"}, {0x11, "Ctrl"}, {0x12, "Alt"},
+      {0x13, "Pause"}, {0x14, "CapsLock"}, {0x1B, "Esc"}, {0x20, "Space"}, {0x21, "PgUp"}, {0x22, "PgDn"},
+      {0x23, "End"}, {0x24, "Home"}, {0x25, "Left"}, {0x26, "Up"}, {0x27, "Right"}, {0x28, "Down"},
+      {0x2D, "Insert"}, {0x2E, "Delete"}, {0x6A, "Num*"}, {0x6B, "Num+"}, {0x6D, "Num-"}, {0x6E, "Num."},
+      {0x6F, "Num/"}, {0x90, "NumLock"}, {0x91, "ScrollLock"}, {0xBA, ";"}, {0xBB, "="}, {0xBC, ","},
+      {0xBD, "-"}, {0xBE, "."}, {0xBF, "/"}, {0xC0, "`"}, {0xDB, "["}, {0xDC, "\\"},
+      {0xDD, "]"}, {0xDE, "'"}, {0x5D, "Menu"}, {0x2C, "PrintScreen"}, {0x03, "Break"}, {0x0C, "Clear"},
+  };
+  ASSERT_EQ(std::size(keys), 42u);
+  for (const auto& [code, name] : keys) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(key_name(code), name);
+    std::string lower = name, upper = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (code == 0x6B) continue;  // "+" separates keys; Num+ has a chord name of its own
+    EXPECT_EQ(parse_key_chord(lower), chord(code));
+    EXPECT_EQ(parse_key_chord(upper), chord(code));
+  }
+  EXPECT_EQ(parse_key_chord("PAGEDOWN"), chord(0x22));
+  EXPECT_EQ(parse_key_chord("pageup"), chord(0x21));
+  EXPECT_EQ(parse_key_chord("Return"), chord(0x0D));
+  EXPECT_EQ(parse_key_chord("escape"), chord(0x1B));
+  EXPECT_EQ(parse_key_chord("CONTROL"), chord(0x11));
+
+  struct PadRow {
+    PadButtons bit;
+    const char *xbox, *playstation, *also;
+  };
+  const PadRow pads[] = {
+      {0x0100, "LB", "L1", nullptr},
+      {0x0200, "RB", "R1", nullptr},
+      {0x0040, "L3", "L3", "LS"},
+      {0x0080, "R3", "R3", "RS"},
+      {0x0020, "View", "Create", "Back"},
+      {0x0010, "Menu", "Options", "Start"},
+      {0x0400, "Guide", "PS", "Home"},
+      {0x0800, "Touchpad", "Touchpad", "Share"},
+      {0x0001, "Up", "Up", nullptr},
+      {0x0002, "Down", "Down", nullptr},
+      {0x0004, "Left", "Left", nullptr},
+      {0x0008, "Right", "Right", nullptr},
+      {0x1000, "A", "Cross", nullptr},
+      {0x2000, "B", "Circle", nullptr},
+      {0x4000, "X", "Square", nullptr},
+      {0x8000, "Y", "Triangle", nullptr},
+  };
+  PadButtons all = 0;
+  std::string xbox_all, ps_all;
+  for (const PadRow& row : pads) {
+    SCOPED_TRACE(row.xbox);
+    EXPECT_EQ(format_pad_chord(row.bit, PadNameSet::Xbox), row.xbox);
+    EXPECT_EQ(format_pad_chord(row.bit, PadNameSet::PlayStation), row.playstation);
+    for (const char* name : {row.xbox, row.playstation, row.also}) {
+      if (!name) continue;
+      std::string lower = name;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      EXPECT_EQ(parse_pad_chord(name), row.bit) << name;
+      EXPECT_EQ(parse_pad_chord(lower), row.bit) << lower;
+    }
+    all |= row.bit;
+    xbox_all += (xbox_all.empty() ? "" : "+") + std::string(row.xbox);
+    ps_all += (ps_all.empty() ? "" : "+") + std::string(row.playstation);
+  }
+  // Shown in table order, whatever the bit order.
+  EXPECT_EQ(all, 0xFFFF);
+  EXPECT_EQ(format_pad_chord(all, PadNameSet::Xbox), xbox_all);
+  EXPECT_EQ(format_pad_chord(all, PadNameSet::PlayStation), ps_all);
+}
+
+// Settings values are outside text: any bytes read as a valid chord or as nothing.
+TEST(PadChordText, RandomBytes) {
+  std::mt19937 rng(9);
+  const char* names[] = {"LB", "rb", "L1", "Down", "+", "Share", " ", "\xC2\xA0", "\xFF", "a"};
+  for (int i = 0; i < 20000; ++i) {
+    std::string s;
+    int len = rng() % 10;
+    for (int j = 0; j < len; ++j) {
+      if (i % 2) {
+        s += static_cast<char>(rng());
+      } else {
+        s += names[rng() % std::size(names)];
+      }
+    }
+    if (auto p = parse_pad_chord(s)) {
+      ASSERT_GE(pad_button_count(*p), 1) << s;
+      ASSERT_LE(pad_button_count(*p), 3) << s;
+      ASSERT_EQ(parse_pad_chord(format_pad_chord(*p, PadNameSet::Xbox)), p) << s;
+    }
+    if (auto k = parse_key_chord(s)) ASSERT_EQ(parse_key_chord(format_key_chord(*k)), k) << s;
+  }
 }
 
 TEST(PadChordRules, Allowed) {
