@@ -214,7 +214,9 @@ TEST(PadChordText, RandomBytes) {
       ASSERT_LE(pad_button_count(*p), 3) << s;
       ASSERT_EQ(parse_pad_chord(format_pad_chord(*p, PadNameSet::Xbox)), p) << s;
     }
-    if (auto k = parse_key_chord(s)) ASSERT_EQ(parse_key_chord(format_key_chord(*k)), k) << s;
+    if (auto k = parse_key_chord(s)) {
+      ASSERT_EQ(parse_key_chord(format_key_chord(*k)), k) << s;
+    }
   }
 }
 
