@@ -1,10 +1,16 @@
 // GDI text as the product draws it: Liberation Sans stands in for Arial and Segoe UI under Wine, and
 // the prefix links Droid Sans Fallback for Chinese.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "base/utf.h"
 #include "text/text.h"
 
 namespace ach {
@@ -56,6 +62,114 @@ TEST_F(GdiText, MeasuresAndRasterisesLatinCyrillicAndChinese) {
     EXPECT_GE(max_ink(*b), 200) << c.text;
     EXPECT_GT(ink_columns(*b), static_cast<int>(w * 0.5f)) << c.text;
     EXPECT_EQ(b->mask[0], 0) << "the 2-pixel left margin stays clear";
+  }
+}
+
+// The whole road by hand with GDI: a font at double size, DT_CALCRECT for the width, a 32-bit top-down
+// DIB section of the even-rounded extent, white text from x = 2, and the rounded mean of each 2 x 2
+// block of the green channel. The cached results must be these very numbers and bytes.
+struct HandMade {
+  float width = 0;
+  uint32_t mask_w = 0, mask_h = 0;
+  std::vector<uint8_t> mask;
+};
+HandMade by_hand(const std::string& text, float size, uint16_t weight, bool segoe) {
+  HandMade out;
+  const std::wstring wide = widen(text);
+  HFONT font = CreateFontW(-static_cast<int>(std::round(size * 2)), 0, 0, 0, weight, FALSE, FALSE, FALSE,
+                           DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, 0,
+                           segoe ? L"Segoe UI" : L"Arial");
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old_font = SelectObject(dc, font);
+  RECT r{0, 0, 0, 0};
+  DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  const int w2 = r.right - r.left, h2 = r.bottom - r.top;
+  out.width = static_cast<float>(w2) * 0.5f;
+  const int W = (std::max(w2, 1) + 5) / 2 * 2, H = (std::max(h2, 1) + 1) / 2 * 2;
+  BITMAPINFO bi;
+  std::memset(&bi, 0, sizeof bi);
+  bi.bmiHeader.biSize = 40;
+  bi.bmiHeader.biWidth = W;
+  bi.bmiHeader.biHeight = -H;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (dib && bits) {
+    HGDIOBJ old_bmp = SelectObject(dc, dib);
+    std::memset(bits, 0, static_cast<size_t>(W) * H * 4);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(255, 255, 255));
+    RECT box{2, 0, W, H};
+    DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &box, DT_SINGLELINE | DT_NOPREFIX);
+    GdiFlush();
+    const uint8_t* px = static_cast<const uint8_t*>(bits);
+    auto green = [&](int x, int y) { return static_cast<unsigned>(px[(static_cast<size_t>(y) * W + x) * 4 + 1]); };
+    out.mask_w = W / 2;
+    out.mask_h = H / 2;
+    for (int y = 0; y < H / 2; ++y)
+      for (int x = 0; x < W / 2; ++x)
+        out.mask.push_back(static_cast<uint8_t>(
+            (green(2 * x, 2 * y) + green(2 * x + 1, 2 * y) + green(2 * x, 2 * y + 1) + green(2 * x + 1, 2 * y + 1) + 2) / 4));
+    SelectObject(dc, old_bmp);
+    DeleteObject(dib);
+  }
+  SelectObject(dc, old_font);
+  DeleteObject(font);
+  DeleteDC(dc);
+  return out;
+}
+
+TEST_F(GdiText, MeasuresAndMasksAreExactlyTheDoubleSizeGdiProcedure) {
+  struct Case {
+    const char* text;
+    float size;  // 10.25 rounds to 21 device pixels, 13.75 to 28
+    uint16_t weight;
+    bool segoe;
+  } cases[] = {
+      {"Achievements", 20, 400, false},    {"Grand Theft Auto & Co", 13.75f, 700, true},
+      {"Достижение", 10.25f, 600, false},  {"成就解锁", 18, 500, true},
+      {"Wg|ji â¦", 16.5f, 400, false},
+  };
+  for (const Case& c : cases) {
+    FontFaceScope face(c.segoe);
+    const HandMade want = by_hand(c.text, c.size, c.weight, c.segoe);
+    ASSERT_FALSE(want.mask.empty()) << c.text;
+    EXPECT_EQ(measure_text(c.text, c.size, c.weight), want.width) << c.text;
+    SharedTextBitmap got = rasterise_text(c.text, c.size, c.weight);
+    ASSERT_EQ(got->width, want.mask_w) << c.text;
+    ASSERT_EQ(got->height, want.mask_h) << c.text;
+    EXPECT_TRUE(got->mask == want.mask) << c.text;
+  }
+}
+
+// The ellipsis keeps the longest prefix that fits: one more character (trailing blanks removed) with
+// "…" would be wider than the box.
+TEST_F(GdiText, EllipsisKeepsTheLongestPrefixThatFits) {
+  for (const char* text : {"A rather long achievement name", "Очень длинное название достижения",
+                           "这是一个非常长的成就名称", "Spaces   before the cut"}) {
+    for (float max_w : {40.0f, 90.0f, 130.0f}) {
+      const std::string fitted = fit_with_ellipsis(text, 16, 400, max_w);
+      ASSERT_GE(fitted.size(), 3u);
+      ASSERT_EQ(fitted.substr(fitted.size() - 3), "\xE2\x80\xA6") << text;
+      const std::string kept = fitted.substr(0, fitted.size() - 3);
+      EXPECT_LE(measure_text(fitted, 16, 400), max_w) << text << " in " << max_w;
+      const std::string_view all(text);
+      ASSERT_EQ(all.substr(0, kept.size()), kept) << text;
+      // The next longer candidate: past the blanks that were trimmed, one more character, with "…".
+      size_t i = kept.size();
+      while (i < all.size()) {
+        size_t next = i;
+        if (!is_unicode_space(utf8_next(all, next))) break;
+        i = next;
+      }
+      if (i < all.size()) {
+        utf8_next(all, i);
+        const std::string longer = std::string(all.substr(0, i)) + "\xE2\x80\xA6";
+        EXPECT_GT(measure_text(longer, 16, 400), max_w) << text << " in " << max_w << ": " << longer;
+      }
+    }
   }
 }
 
