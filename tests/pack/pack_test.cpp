@@ -385,6 +385,95 @@ TEST(GoalText, CountsAndSeparators) {
   EXPECT_TRUE(achievement_goal(52)->money);
 }
 
+// The built-in files byte for byte in their fixed form: header, 54 rows in id order, the line
+// end of each file on every line, and the English rows whose wording is fixed.
+TEST(BuiltinPack, NamesFilesHaveTheirFixedForm) {
+  struct File {
+    const char* code;
+    bool crlf;
+  } files[] = {{"en", true},  {"ru", true},  {"uk", false}, {"de", true},     {"fr", true},     {"es", false},
+               {"it", false}, {"pl", false}, {"pt-BR", false}, {"tr", false}, {"zh-CN", true}, {"zh-TW", false}};
+  for (const File& f : files) {
+    SCOPED_TRACE(f.code);
+    std::string_view bytes = *builtin_file(std::string("names.") + f.code + ".tsv");
+    ASSERT_TRUE(utf8_valid(bytes));
+    const std::string_view eol = f.crlf ? "\r\n" : "\n";
+    std::vector<std::string_view> lines;
+    for (std::size_t pos = 0; pos < bytes.size();) {
+      std::size_t lf = bytes.find('\n', pos);
+      ASSERT_NE(lf, std::string_view::npos) << "the last line ends with a line end";
+      std::string_view line = bytes.substr(pos, lf + 1 - pos);
+      ASSERT_EQ(line.substr(line.size() - std::min(line.size(), eol.size())), eol) << line;
+      line.remove_suffix(eol.size());
+      ASSERT_EQ(line.find('\r'), std::string_view::npos) << line;
+      lines.push_back(line);
+      pos = lf + 1;
+    }
+    ASSERT_EQ(lines.size(), 55u);
+    EXPECT_EQ(lines[0], "# id\tname\tdescription");
+    for (std::uint32_t id = 1; id <= 54; ++id) {
+      std::string_view row = lines[id];
+      std::string prefix = std::to_string(id) + "\t";
+      ASSERT_EQ(row.substr(0, prefix.size()), prefix) << row;
+      row.remove_prefix(prefix.size());
+      std::size_t tab = row.find('\t');
+      ASSERT_NE(tab, std::string_view::npos) << row;
+      std::string_view name = row.substr(0, tab), description = row.substr(tab + 1);
+      EXPECT_EQ(description.find('\t'), std::string_view::npos) << row;
+      EXPECT_FALSE(name.empty()) << id;
+      EXPECT_FALSE(description.empty()) << id;
+      EXPECT_EQ(trim_unicode_space(name), name) << id;
+      EXPECT_EQ(trim_unicode_space(description), description) << id;
+    }
+  }
+  const char* english_rows[] = {
+      "1\tJust Like Paradise\tComplete Gone Fishing.\r\n",
+      "2\tParadise Lost\tComplete chapter 1.\r\n",
+      "13\tA Long Road\tReach 100% completion.\r\n",
+      "14\tCunning Stunts\tLand 250 stunts.\r\n",
+      "51\tDime on the Dollar\tLaunder $250,000 in marked bills through contacts.\r\n",
+      "54\tOn the Spot\tRegister 10 vehicles in the Scooter Bros app.\r\n",
+  };
+  std::string en(*builtin_file("names.en.tsv"));
+  for (const char* row : english_rows) EXPECT_NE(en.find(std::string("\n") + row), std::string::npos) << row;
+
+  std::string list = "# id\thidden\r\n";
+  for (int id = 1; id <= 54; ++id) list += std::to_string(id) + "\t0\r\n";
+  EXPECT_EQ(*builtin_file("list.tsv"), list);
+
+  // The fall-back table is an older wording, not a copy of the built-in Ukrainian file.
+  auto uk = parse_pack_names(*builtin_file("names.uk.tsv"));
+  for (std::uint32_t id = 1; id <= 54; ++id) {
+    const UkFallbackRow& row = UK_FALLBACK_TABLE[id - 1];
+    EXPECT_FALSE(row.uk_name == uk[id].name && row.uk_description == uk[id].description) << id;
+  }
+}
+
+TEST(GoalText, EveryGoalOfTheTable) {
+  struct Goal {
+    std::uint32_t id, target;
+    bool money;
+  } goals[] = {{14, 250, false}, {16, 42, false},  {18, 20, false},  {24, 8, false},       {27, 18, false},
+               {29, 3, false},   {30, 100, false}, {31, 50, false},  {34, 100, false},     {39, 5, false},
+               {51, 250000, true}, {52, 100000, true}, {54, 10, false}};
+  std::size_t found = 0;
+  for (std::uint32_t id = 0; id <= 60; ++id) found += achievement_goal(id).has_value();
+  EXPECT_EQ(found, std::size(goals));
+  for (const Goal& g : goals) {
+    SCOPED_TRACE(g.id);
+    ASSERT_TRUE(achievement_goal(g.id));
+    EXPECT_EQ(achievement_goal(g.id)->target, g.target);
+    EXPECT_EQ(achievement_goal(g.id)->money, g.money);
+    std::string target = std::to_string(g.target);
+    if (g.money) target = g.target == 250000 ? "$250 000" : "$100 000";
+    EXPECT_EQ(achievement_goal_text(g.id, 100, 1), target + " / " + target);
+  }
+  // Integer arithmetic, truncating: 42 x 99 / 100 is 41.58.
+  EXPECT_EQ(achievement_goal_text(16, 99, 0), "41 / 42");
+  EXPECT_EQ(achievement_goal_text(51, 4, 0), "$10,000 / $250,000");
+  EXPECT_EQ(achievement_goal_text(51, 3, 0), "$7500 / $250,000");
+}
+
 // Random and mutated bytes through every reader: nothing may crash or trip the sanitizers, and
 // whatever comes out keeps the invariants.
 TEST(PackReaders, SurviveRandomBytes) {
