@@ -42,6 +42,7 @@ struct Seen {
   uint32_t size = 0;
 };
 thread_local Seen t_seen;
+thread_local int t_library_calls = 0;  // one library call per game call, never two
 
 HRESULT result_for(void* call, const void* data, uint32_t size) {
   return static_cast<HRESULT>(0x00100000u ^ static_cast<uint32_t>(reinterpret_cast<uintptr_t>(call) * 31u) ^
@@ -49,10 +50,12 @@ HRESULT result_for(void* call, const void* data, uint32_t size) {
 }
 HRESULT fake_bytes(void* call, const uint8_t* bytes, uint32_t size) {
   t_seen = {0, call, bytes, size};
+  ++t_library_calls;
   return result_for(call, bytes, size);
 }
 HRESULT fake_string(void* call, const char* text) {
   t_seen = {1, call, text, 0};
+  ++t_library_calls;
   return result_for(call, text, 0);
 }
 
@@ -200,8 +203,10 @@ TEST(Detours, HandBodiesToTheChannelAndCallTheLibraryUnchanged) {
     SCOPED_TRACE(c.what);
     void* call = reinterpret_cast<void*>(++n);
     t_seen = {};
+    t_library_calls = 0;
     HRESULT got = c.string ? s.string()(call, c.data)
                            : s.bytes()(call, reinterpret_cast<const uint8_t*>(c.data), c.size);
+    EXPECT_EQ(t_library_calls, 1);
     EXPECT_EQ(t_seen.kind, c.string ? 1 : 0);
     EXPECT_EQ(t_seen.call, call);
     EXPECT_EQ(t_seen.data, c.data);
@@ -227,6 +232,7 @@ TEST(Detours, ManyGameThreadsAtOnce) {
   for (int t = 0; t < threads; ++t) {
     done.push_back(std::async(std::launch::async, [&, t] {
       bool same = true;
+      t_library_calls = 0;
       for (int b = 0; b < bodies; ++b) {
         std::string body = body_of(t, b);
         void* call = reinterpret_cast<void*>(static_cast<uintptr_t>(t * 100000 + b + 1));
@@ -236,7 +242,7 @@ TEST(Detours, ManyGameThreadsAtOnce) {
         same = same && t_seen.call == call && t_seen.data == body.data() &&
                got == result_for(call, body.data(), b % 2 ? 0 : static_cast<uint32_t>(body.size()));
       }
-      return same;
+      return same && t_library_calls == bodies;
     }));
   }
   for (auto& f : done) {

@@ -380,21 +380,26 @@ TEST(HookThread, RefusesSlotsAnotherModTook) {
          p.slot_values_[slot] = 0x5000100;
        }},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    FakeProcess p;
-    BuiltPe game = importer();
-    p.add_module("game.exe", "C:\\g\\game.exe", 0x140000000, game);
-    p.bind(0x140000000, game, 1);
-    c.spoil(p, 0x140000000 + game.slots[1][1]);
-    RunLog r = run_hook(p);
-    EXPECT_EQ(r.end, HookEnd::taken_by_other_mod);
-    ASSERT_EQ(r.log.size(), 2u);
-    EXPECT_EQ(r.log[1],
-              "HCHttpCallRequestSetRequestBodyString is already taken by another mod: Achievements stays off. Take "
-              "the other achievements mod out of mods\\ to use this one.");
-    EXPECT_EQ(p.swaps_, 0);
-    EXPECT_TRUE(p.saved_.empty());
+  // Either slot: the line names the function whose slot was taken.
+  const char* const names[] = {"HCHttpCallRequestSetRequestBodyBytes", "HCHttpCallRequestSetRequestBodyString"};
+  for (std::size_t taken : {0, 1}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      SCOPED_TRACE(taken);
+      FakeProcess p;
+      BuiltPe game = importer();
+      p.add_module("game.exe", "C:\\g\\game.exe", 0x140000000, game);
+      p.bind(0x140000000, game, 1);
+      c.spoil(p, 0x140000000 + game.slots[1][taken]);
+      RunLog r = run_hook(p);
+      EXPECT_EQ(r.end, HookEnd::taken_by_other_mod);
+      ASSERT_EQ(r.log.size(), 2u);
+      EXPECT_EQ(r.log[1], std::string(names[taken]) +
+                              " is already taken by another mod: Achievements stays off. Take "
+                              "the other achievements mod out of mods\\ to use this one.");
+      EXPECT_EQ(p.swaps_, 0);
+      EXPECT_TRUE(p.saved_.empty());
+    }
   }
 }
 
