@@ -144,6 +144,34 @@ TEST(SettingsFile, ReadFormatReadIsStable) {
   }
 }
 
+// A hand-edited or damaged file holds any bytes: each value is either taken within its range or
+// leaves the earlier one.
+TEST(SettingsFile, RandomBytesKeepValuesInRange) {
+  std::mt19937 rng(17);
+  const char* keys[] = {"language", "theme", "place", "hidden", "sound", "volume",
+                        "scale", "toast_seconds", "key", "pad"};
+  Settings base;
+  base.volume = 42;
+  base.theme = ThemeId::playstation;
+  for (int i = 0; i < 5000; ++i) {
+    std::string text;
+    if (i % 2) text = std::string(keys[rng() % std::size(keys)]) + " =";
+    std::size_t n = rng() % 40;
+    for (std::size_t j = 0; j < n; ++j) text.push_back(static_cast<char>(rng()));
+    Settings s = parse_settings(text, base);
+    ASSERT_LE(s.volume, 100);
+    ASSERT_GE(s.scale, kMinScale);
+    ASSERT_LE(s.scale, kMaxScale);
+    ASSERT_GE(s.toast_seconds, kMinToastSeconds);
+    ASSERT_LE(s.toast_seconds, kMaxToastSeconds);
+    ASSERT_LT(static_cast<int>(s.theme), kThemeCount);
+    ASSERT_LT(static_cast<int>(s.place), kToastPlaceCount);
+    ASSERT_TRUE(pad_chord_allowed(s.pad));
+    ASSERT_GE(s.key.count(), 1);
+    ASSERT_FALSE(s.language.empty());
+  }
+}
+
 TEST(SettingsChange, RowsStepAndWrap) {
   struct Case {
     SettingsRow row;
