@@ -47,6 +47,8 @@ void draw_image(Canvas& canvas, const Image& image, float x, float y, float size
       image.pixels.size() < static_cast<size_t>(image.width) * image.height) {
     return;
   }
+  // A canvas whose size fields disagree with its array draws nothing rather than stray, as the shapes do.
+  if (canvas.pixels.size() != canvas.pixel_count()) return;
   const int64_t S = std::max<int64_t>(round_whole(size), 1);
   const int64_t X = round_whole(x), Y = round_whole(y);
   const int64_t m = std::min(image.width, image.height);

@@ -149,6 +149,8 @@ typedef float Vec4 __attribute__((vector_size(16)));
 static_assert(sizeof(Pixel) == sizeof(Vec4));
 
 void blend_mask(Canvas& canvas, const TextBitmap& bmp, int64_t X, int64_t Y, Rgba colour) {
+  // A canvas whose size fields disagree with its array draws nothing rather than stray, as the shapes do.
+  if (canvas.pixels.size() != canvas.pixel_count()) return;
   const int64_t cw = canvas.width, ch = canvas.height;
   const int64_t k0 = std::max<int64_t>(0, -X), k1 = std::min<int64_t>(bmp.width, cw - X);
   const int64_t j0 = std::max<int64_t>(0, -Y), j1 = std::min<int64_t>(bmp.height, ch - Y);

@@ -128,5 +128,14 @@ TEST(DrawImage, APictureHangingOffTheCanvasKeepsOnlyTheInsidePart) {
   EXPECT_TRUE(none.pixels.unique());
 }
 
+TEST(DrawImage, ACanvasWhoseSizeDisagreesWithItsArrayIsLeftAlone) {
+  const Image img = make_image(8, 8, [](uint32_t, uint32_t) { return rgba_unit(255, 255, 255, 255); });
+  Canvas lying(4, 4);
+  lying.width = 64;
+  lying.height = 64;
+  draw_image(lying, img, 0, 0, 60, 0, false);  // would write far past the 16 pixels
+  for (size_t i = 0; i < lying.pixels.size(); ++i) EXPECT_EQ(lying.data()[i].a, 0.0f);
+}
+
 }  // namespace
 }  // namespace ach

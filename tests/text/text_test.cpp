@@ -201,6 +201,14 @@ TEST_F(TextTest, TextPartlyOffTheCanvasLosesOnlyTheColumnsAndRowsOutside) {
   }
 }
 
+TEST_F(TextTest, ACanvasWhoseSizeDisagreesWithItsArrayIsLeftAlone) {
+  Canvas lying(4, 4);
+  lying.width = 80;
+  lying.height = 30;
+  draw_text(lying, "abcdef", 0, 0, 80, 30, 10, 400, kWhite, kAlignLeft);  // would write past the 16 pixels
+  for (size_t i = 0; i < lying.pixels.size(); ++i) EXPECT_EQ(lying.data()[i].a, 0.0f);
+}
+
 TEST_F(TextTest, FailedRasterGivesABlankMaskThatDrawsNothing) {
   source.fail_render = true;
   SharedTextBitmap b = rasterise_text("ab", 10, 400);
