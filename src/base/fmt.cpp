@@ -37,11 +37,11 @@ std::string format_args(std::string_view pattern, const Arg* args, std::size_t c
       out.append(pattern.substr(i));
       break;
     }
-    std::string_view spec = pattern.substr(i + 1, close - i - 1);
+    std::string_view field = pattern.substr(i + 1, close - i - 1);
     i = close;
     if (next >= count) continue;
     const Arg& a = args[next++];
-    bool hex = spec == ":#x";
+    bool hex = field == ":#x";
     switch (a.kind) {
       case Arg::Text:
         out.append(a.text);
