@@ -1,4 +1,3 @@
-// >>> ENGINEERS IN THIS TREE: read /work/main/CLAUDE.md first (team rules, build folders, commits, deadline 01:10 UTC). Lead removes this line. <<<
 // Stand-in game: opens a large main window, loads mods\achievements\achievements.dll from its own
 // folder as a mod loader would, then follows a small script (argument 1, or script.txt beside it).
 //
@@ -13,15 +12,28 @@
 //   resize <w> <h>         change the main window's client size
 //   shot <name>            ask the driver for a screenshot: writes shot-request.txt holding the
 //                          name and waits (up to 20 s) until the driver deletes it
+//   windows                write the main window's client area and the process's other visible
+//                          top-level windows to the record (see below)
+//   cpu <label>            write every thread's CPU time so far to the record (see below)
 //   quit                   end (also the end of the script)
 // Every body call is written to game-record.txt beside the executable:
 //   "call <n> <bytes|string> size <size> result <hex> library <same|different>"
+// "windows" writes, in screen pixels:
+//   "client <left> <top> <width> <height>"
+//   "window <class> <left> <top> <width> <height> thread <id>"   one per other visible window
+// "cpu <label>" writes the time since the game started, then one line per thread of the process
+// with its user + kernel time, and the classes of the top-level windows the thread owns (shown or
+// not), so a thread that runs windows can be told apart:
+//   "cpu <label> at <ms>"
+//   "cpu <label> thread <id> ms <user+kernel> user <ms> kernel <ms> windows <class,...|->"
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -130,6 +142,95 @@ void request_shot(const std::string& name) {
   for (int i = 0; i < 2000 && GetFileAttributesW(req.c_str()) != INVALID_FILE_ATTRIBUTES; ++i) pump_for(10);
 }
 
+std::string narrow(const std::wstring& w) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+  std::string s(n, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
+  return s;
+}
+
+// The process's own top-level windows, the main one too.
+struct OwnWindow {
+  HWND window;
+  DWORD thread;
+  std::string cls;
+};
+
+BOOL CALLBACK collect_own_window(HWND w, LPARAM p) {
+  DWORD pid = 0;
+  DWORD tid = GetWindowThreadProcessId(w, &pid);
+  if (pid != GetCurrentProcessId()) return TRUE;
+  wchar_t cls[128] = {};
+  GetClassNameW(w, cls, 128);
+  reinterpret_cast<std::vector<OwnWindow>*>(p)->push_back({w, tid, narrow(cls)});
+  return TRUE;
+}
+
+std::vector<OwnWindow> own_windows() {
+  std::vector<OwnWindow> out;
+  EnumWindows(collect_own_window, reinterpret_cast<LPARAM>(&out));
+  return out;
+}
+
+void record_windows() {
+  if (!g_record) return;
+  RECT c{};
+  GetClientRect(g_window, &c);
+  POINT o{0, 0};
+  ClientToScreen(g_window, &o);
+  fprintf(g_record, "client %ld %ld %ld %ld\n", o.x, o.y, c.right, c.bottom);
+  for (const OwnWindow& w : own_windows()) {
+    if (w.window == g_window || !IsWindowVisible(w.window)) continue;
+    RECT r{};
+    GetWindowRect(w.window, &r);
+    fprintf(g_record, "window %s %ld %ld %ld %ld thread %lu\n", w.cls.c_str(), r.left, r.top, r.right - r.left,
+            r.bottom - r.top, static_cast<unsigned long>(w.thread));
+  }
+  fflush(g_record);
+}
+
+double filetime_ms(const FILETIME& f) {
+  return static_cast<double>((static_cast<uint64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 10000.0;
+}
+
+LARGE_INTEGER g_start_counter{};
+
+void record_cpu(const std::string& label) {
+  if (!g_record) return;
+  LARGE_INTEGER now{}, freq{};
+  QueryPerformanceCounter(&now);
+  QueryPerformanceFrequency(&freq);
+  fprintf(g_record, "cpu %s at %.1f\n", label.c_str(),
+          static_cast<double>(now.QuadPart - g_start_counter.QuadPart) * 1000.0 / static_cast<double>(freq.QuadPart));
+  std::map<DWORD, std::string> classes;
+  for (const OwnWindow& w : own_windows()) {
+    std::string& list = classes[w.thread];
+    if (list.find(w.cls) != std::string::npos) continue;
+    if (!list.empty()) list += ',';
+    list += w.cls;
+  }
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snap == INVALID_HANDLE_VALUE) return;
+  THREADENTRY32 te{};
+  te.dwSize = sizeof te;
+  for (BOOL more = Thread32First(snap, &te); more; more = Thread32Next(snap, &te)) {
+    if (te.th32OwnerProcessID != GetCurrentProcessId()) continue;
+    HANDLE t = OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, te.th32ThreadID);
+    if (!t) continue;
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (GetThreadTimes(t, &created, &exited, &kernel, &user)) {
+      auto it = classes.find(te.th32ThreadID);
+      fprintf(g_record, "cpu %s thread %lu ms %.1f user %.1f kernel %.1f windows %s\n", label.c_str(),
+              static_cast<unsigned long>(te.th32ThreadID), filetime_ms(user) + filetime_ms(kernel), filetime_ms(user),
+              filetime_ms(kernel), it == classes.end() ? "-" : it->second.c_str());
+    }
+    CloseHandle(t);
+    te.dwSize = sizeof te;
+  }
+  CloseHandle(snap);
+  fflush(g_record);
+}
+
 LRESULT CALLBACK window_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_PAINT) {
     PAINTSTRUCT ps;
@@ -166,6 +267,7 @@ void resize_client(int w, int h) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  QueryPerformanceCounter(&g_start_counter);
   g_dir = exe_dir();
   g_record = _wfopen((g_dir + L"game-record.txt").c_str(), L"wb");
 
@@ -239,6 +341,10 @@ int wmain(int argc, wchar_t** argv) {
       resize_client(w, h);
     } else if (cmd == "shot") {
       request_shot(rest);
+    } else if (cmd == "windows") {
+      record_windows();
+    } else if (cmd == "cpu") {
+      record_cpu(rest);
     } else if (cmd == "quit") {
       break;
     }

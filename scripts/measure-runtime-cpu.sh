@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Measures the CPU time of the overlay's runtime thread inside the stand-in game under Wine: first
+# while nothing is shown (no toast, list closed) for 10 s, then for 7 s from one unlock on, while
+# its toast is on screen. Prints CPU milliseconds per second of each stretch.
+#
+# The runtime thread is told apart as the thread that owns the overlay's windows (class
+# "QuonAchievements"); the stand-in game's "cpu" script line writes every thread's times and the
+# window classes it owns.
+#
+# ACH_MEASURE_BUILD picks the build folder (default build/win64); ACH_MEASURE_IDLE_MS and
+# ACH_MEASURE_TOAST_MS change the two stretches (default 10000 and 7000). Uses the display in
+# DISPLAY, else its own Xvfb.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+build="${ACH_MEASURE_BUILD:-build/win64}"
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
+idle_ms="${ACH_MEASURE_IDLE_MS:-10000}"
+toast_ms="${ACH_MEASURE_TOAST_MS:-7000}"
+
+echo "== building ($build)"
+cmake --preset win64 -B "$build" >/dev/null
+cmake --build "$build" -j "$(nproc)" --target achievements standin_game standin_http >/dev/null
+
+out="$root/out/cpu"
+game="$out/game"
+data="$out/data"
+rm -rf "$out"
+mkdir -p "$game/mods/achievements" "$data"
+cp "$build/tools/standin/game.exe" "$build/tools/standin/libHttpClient.GDK.dll" "$game/"
+cp "$build/dll/achievements.dll" "$game/mods/achievements/"
+# A returning player, so the unlock gets its toast (a first run imports quietly); a hold long
+# enough that the toast covers the whole second stretch.
+printf '# id percent unlocked_unix\n' > "$data/progress.txt"
+hold=$(awk -v ms="$toast_ms" 'BEGIN { s = ms / 1000; if (s < 2) s = 2; if (s > 15) s = 15; printf "%.1f", s }')
+printf 'theme = own\ntoast_seconds = %s\n' "$hold" > "$data/config.ini"
+cat > "$game/script.txt" <<EOF
+# Start-up done (catalogue, icons, fonts) before the first figure.
+wait 3000
+cpu idle-start
+wait $idle_ms
+cpu idle-end
+string-text {"progressUpdate":{"achievements":[{"id":"7","percentComplete":100}]}}
+cpu toast-start
+wait $toast_ms
+cpu toast-end
+quit
+EOF
+
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+
+own_display=""
+if [ -z "${DISPLAY:-}" ]; then
+  n=90
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$out/xvfb.txt" 2>&1 &
+  pids+=($!)
+  export DISPLAY=":$n"
+  own_display=":$n"
+  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  [ -e "/tmp/.X11-unix/X$n" ] || { echo "Xvfb did not start (see $out/xvfb.txt)"; exit 1; }
+  echo "== Xvfb on $DISPLAY"
+fi
+
+export ACH_WINEPREFIX="${ACH_WINEPREFIX:-$build/wineprefix}"
+timeout -k 10 600 bash scripts/wine-setup "$ACH_WINEPREFIX" || echo "(wine-setup did not finish cleanly)"
+if [ -n "$own_display" ]; then
+  # Wine's desktop process is tied to the display it started on: end the prefix's wineserver with
+  # our own Xvfb, or later runs in the prefix cannot open windows.
+  cleanup() {
+    WINEPREFIX="$ACH_WINEPREFIX" timeout 20 wineserver -k 2>/dev/null || true
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  }
+fi
+
+win_data=$(WINEPREFIX="$ACH_WINEPREFIX" WINEDEBUG=-all timeout 60 winepath -w "$data" 2>/dev/null | tr -d '\r' || true)
+[ -n "$win_data" ] || win_data="Z:$(printf '%s' "$data" | tr '/' '\\')"
+export ACH_DIR="$win_data"
+
+echo "== running the stand-in game: ${idle_ms} ms idle, then ${toast_ms} ms from one unlock"
+rc=0
+(cd "$game" && timeout -k 10 $(( (idle_ms + toast_ms) / 1000 + 120 )) "$root/scripts/wine-run" game.exe script.txt) \
+  >"$out/wine.txt" 2>&1 </dev/null || rc=$?
+[ $rc -eq 0 ] || echo "(the game ended with $rc)"
+
+record="$game/game-record.txt"
+grep -q '^cpu toast-end ' "$record" 2>/dev/null || { echo "no CPU figures in $record"; cat "$record" 2>/dev/null; exit 1; }
+grep -q 'unlocked 7' "$data/achievements.log" 2>/dev/null || echo "(warning: the log shows no unlock; see $data/achievements.log)"
+
+echo "== CPU milliseconds per second (runtime thread: the one owning QuonAchievements windows)"
+awk '
+  $1 == "cpu" && $3 == "at" { at[$2] = $4; next }
+  $1 == "cpu" && $3 == "thread" {
+    id = $4; ms[$2, id] = $6; ids[id] = 1
+    if ($12 ~ /QuonAchievements/) runtime = id
+    if ($12 != "-") cls[id] = $12
+  }
+  function rate(a, b, id) {
+    return (ms[b, id] - ms[a, id]) * 1000 / (at[b] - at[a])
+  }
+  END {
+    if (runtime == "") { print "no thread owns the overlay windows"; exit 1 }
+    idle = rate("idle-start", "idle-end", runtime)
+    toast = rate("toast-start", "toast-end", runtime)
+    printf "runtime thread %s: idle %.2f ms/s over %.1f s, during the toast %.2f ms/s over %.1f s\n", \
+           runtime, idle, (at["idle-end"] - at["idle-start"]) / 1000, toast, (at["toast-end"] - at["toast-start"]) / 1000
+    printf "every thread of the game (ms/s idle, ms/s toast, window classes):\n"
+    ti = 0; tt = 0
+    for (id in ids) {
+      if (!((("idle-start", id) in ms) && (("toast-end", id) in ms))) continue
+      i = rate("idle-start", "idle-end", id); t = rate("toast-start", "toast-end", id)
+      ti += i; tt += t
+      printf "  thread %-6s %8.2f %8.2f  %s\n", id, i, t, (id in cls) ? cls[id] : "-"
+    }
+    printf "  whole game   %8.2f %8.2f\n", ti, tt
+    printf "(Wine counts thread time in clock ticks of 10 ms: %.2f ms/s is one tick over the idle stretch)\n", \
+           10000 / (at["idle-end"] - at["idle-start"])
+  }' "$record"
