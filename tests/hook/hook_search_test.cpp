@@ -15,7 +15,7 @@ namespace {
 using test::BufferImageReader;
 using test::build_pe;
 using test::BuiltPe;
-using test::PeSpec;
+using test::PeLayout;
 
 const std::string lib(http_library_name);
 const std::string bytes_fn(body_bytes_name);
@@ -35,9 +35,9 @@ struct Region {
 class FakeProcess : public HookPlatform {
  public:
   FakeProcess() {
-    PeSpec spec;
-    spec.exports = {{"HCInitialize", 0x1000}, {bytes_fn, lib_bytes_rva}, {string_fn, lib_string_rva}};
-    add_module("libHttpClient.GDK.dll", "C:\\game\\libHttpClient.GDK.dll", lib_base, build_pe(spec), true);
+    PeLayout layout;
+    layout.exports = {{"HCInitialize", 0x1000}, {bytes_fn, lib_bytes_rva}, {string_fn, lib_string_rva}};
+    add_module("libHttpClient.GDK.dll", "C:\\game\\libHttpClient.GDK.dll", lib_base, build_pe(layout), true);
   }
 
   // A module whose image and file come from `pe`; executable modules are code regions.
@@ -137,15 +137,15 @@ RunLog run_hook(FakeProcess& p) {
 }
 
 BuiltPe importer(std::vector<std::string> functions = {bytes_fn, string_fn}, std::string library = lib) {
-  PeSpec spec;
-  spec.imports = {{"KERNEL32.dll", {"Sleep"}}, {library, functions}};
-  return build_pe(spec);
+  PeLayout layout;
+  layout.imports = {{"KERNEL32.dll", {"Sleep"}}, {library, functions}};
+  return build_pe(layout);
 }
 
 BuiltPe plain_module() {
-  PeSpec spec;
-  spec.imports = {{"KERNEL32.dll", {"Sleep"}}};
-  return build_pe(spec);
+  PeLayout layout;
+  layout.imports = {{"KERNEL32.dll", {"Sleep"}}};
+  return build_pe(layout);
 }
 
 std::string hex(uint64_t v) { return format("{:#x}", v); }
@@ -367,9 +367,9 @@ TEST(HookThread, RefusesSlotsAnotherModTook) {
     std::function<void(FakeProcess&, uint64_t slot1)> spoil;
   } cases[] = {
       {"another module without that export", [](FakeProcess& p, uint64_t slot) {
-         PeSpec spec;
-         spec.exports = {{"Detour", 0x1010}};
-         p.add_module("othermod.dll", "C:\\g\\mods\\othermod.dll", 0x6F0000000, build_pe(spec), true);
+         PeLayout layout;
+         layout.exports = {{"Detour", 0x1010}};
+         p.add_module("othermod.dll", "C:\\g\\mods\\othermod.dll", 0x6F0000000, build_pe(layout), true);
          p.slot_values_[slot] = 0x6F0001010;
        }},
       {"inside the library but not its export", [](FakeProcess& p, uint64_t slot) {

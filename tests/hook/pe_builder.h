@@ -39,7 +39,7 @@ struct PeExport {
   uint32_t rva = 0;           // 0: a forwarder into the export directory
 };
 
-struct PeSpec {
+struct PeLayout {
   bool pe32_plus = true;
   uint32_t rva_count = 16;
   std::vector<PeImport> imports;
@@ -74,9 +74,9 @@ inline void put64(std::vector<uint8_t>& b, std::size_t at, uint64_t v) {
 constexpr uint32_t section_rva = 0x1000;
 constexpr uint32_t section_raw = 0x400;
 
-inline BuiltPe build_pe(const PeSpec& spec) {
+inline BuiltPe build_pe(const PeLayout& layout) {
   BuiltPe out;
-  const uint32_t entry = spec.pe32_plus ? 8 : 4;
+  const uint32_t entry = layout.pe32_plus ? 8 : 4;
   // Section contents, addressed by RVA - section_rva.
   std::vector<uint8_t> s;
   auto here = [&] { return static_cast<uint32_t>(section_rva + s.size()); };
@@ -89,15 +89,15 @@ inline BuiltPe build_pe(const PeSpec& spec) {
   };
 
   out.import_dir = here();
-  s.resize((spec.imports.size() + 1) * 20);
-  for (std::size_t i = 0; i < spec.imports.size(); ++i) {
-    const PeImport& imp = spec.imports[i];
+  s.resize((layout.imports.size() + 1) * 20);
+  for (std::size_t i = 0; i < layout.imports.size(); ++i) {
+    const PeImport& imp = layout.imports[i];
     out.descriptors.push_back(out.import_dir + static_cast<uint32_t>(i * 20));
     std::vector<uint64_t> entries;
     for (const std::string& fn : imp.functions) {
       if (fn.size() > 1 && fn[0] == '#') {
         uint64_t ordinal = std::stoul(fn.substr(1));
-        entries.push_back(spec.pe32_plus ? (1ull << 63) | ordinal : (1ull << 31) | ordinal);
+        entries.push_back(layout.pe32_plus ? (1ull << 63) | ordinal : (1ull << 31) | ordinal);
       } else {
         align(2);
         uint32_t at = here();
@@ -113,7 +113,7 @@ inline BuiltPe build_pe(const PeSpec& spec) {
       for (uint64_t e : entries) {
         std::size_t off = s.size();
         s.resize(off + entry);
-        if (spec.pe32_plus) put64(s, off, e); else put32(s, off, static_cast<uint32_t>(e));
+        if (layout.pe32_plus) put64(s, off, e); else put32(s, off, static_cast<uint32_t>(e));
       }
       s.resize(s.size() + entry);  // terminator
       return at;
@@ -132,31 +132,31 @@ inline BuiltPe build_pe(const PeSpec& spec) {
   }
 
   uint32_t export_size = 0;
-  if (!spec.exports.empty()) {
+  if (!layout.exports.empty()) {
     align(8);
     out.export_dir = here();
     std::size_t dir = s.size();
     s.resize(dir + 40);
     uint32_t functions = here();
-    s.resize(s.size() + 4 * spec.exports.size());
+    s.resize(s.size() + 4 * layout.exports.size());
     uint32_t names = here();
-    s.resize(s.size() + 4 * spec.exports.size());
+    s.resize(s.size() + 4 * layout.exports.size());
     uint32_t ordinals = here();
-    s.resize(s.size() + 2 * spec.exports.size());
+    s.resize(s.size() + 2 * layout.exports.size());
     std::vector<uint32_t> forwarders;
-    for (std::size_t i = 0; i < spec.exports.size(); ++i) {
-      put32(s, names - section_rva + 4 * i, add_string(spec.exports[i].name));
-      put16(s, ordinals - section_rva + 2 * i, static_cast<uint32_t>(spec.exports.size() - 1 - i));
+    for (std::size_t i = 0; i < layout.exports.size(); ++i) {
+      put32(s, names - section_rva + 4 * i, add_string(layout.exports[i].name));
+      put16(s, ordinals - section_rva + 2 * i, static_cast<uint32_t>(layout.exports.size() - 1 - i));
     }
-    for (std::size_t i = 0; i < spec.exports.size(); ++i) {
-      uint32_t rva = spec.exports[i].rva;
-      if (rva == 0) rva = add_string("OTHER." + spec.exports[i].name);
+    for (std::size_t i = 0; i < layout.exports.size(); ++i) {
+      uint32_t rva = layout.exports[i].rva;
+      if (rva == 0) rva = add_string("OTHER." + layout.exports[i].name);
       // Ordinals are stored reversed, so name i uses function slot n-1-i.
-      put32(s, functions - section_rva + 4 * (spec.exports.size() - 1 - i), rva);
+      put32(s, functions - section_rva + 4 * (layout.exports.size() - 1 - i), rva);
     }
     export_size = here() - out.export_dir;
-    put32(s, dir + 20, static_cast<uint32_t>(spec.exports.size()));
-    put32(s, dir + 24, static_cast<uint32_t>(spec.exports.size()));
+    put32(s, dir + 20, static_cast<uint32_t>(layout.exports.size()));
+    put32(s, dir + 24, static_cast<uint32_t>(layout.exports.size()));
     put32(s, dir + 28, functions);
     put32(s, dir + 32, names);
     put32(s, dir + 36, ordinals);
@@ -175,15 +175,15 @@ inline BuiltPe build_pe(const PeSpec& spec) {
   h[pe + 1] = 'E';
   put16(h, pe + 4, 0x8664);
   put16(h, pe + 6, 1);                             // NumberOfSections
-  const uint32_t optional_size = spec.pe32_plus ? 240 : 224;
+  const uint32_t optional_size = layout.pe32_plus ? 240 : 224;
   put16(h, pe + 20, optional_size);
-  put16(h, pe + 24, spec.pe32_plus ? 0x20B : 0x10B);
-  const uint32_t dirs = pe + (spec.pe32_plus ? 136 : 120);
-  put32(h, dirs - 4, spec.rva_count);
+  put16(h, pe + 24, layout.pe32_plus ? 0x20B : 0x10B);
+  const uint32_t dirs = pe + (layout.pe32_plus ? 136 : 120);
+  put32(h, dirs - 4, layout.rva_count);
   put32(h, dirs + 0, out.export_dir);
   put32(h, dirs + 4, export_size);
-  put32(h, dirs + 8, spec.imports.empty() ? 0 : out.import_dir);
-  put32(h, dirs + 12, spec.imports.empty() ? 0 : static_cast<uint32_t>((spec.imports.size() + 1) * 20));
+  put32(h, dirs + 8, layout.imports.empty() ? 0 : out.import_dir);
+  put32(h, dirs + 12, layout.imports.empty() ? 0 : static_cast<uint32_t>((layout.imports.size() + 1) * 20));
   const uint32_t sec = pe + 24 + optional_size;
   std::memcpy(&h[sec], ".idata\0\0", 8);
   put32(h, sec + 8, virtual_size);

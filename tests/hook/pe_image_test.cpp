@@ -17,7 +17,7 @@ namespace {
 using test::BufferImageReader;
 using test::build_pe;
 using test::BuiltPe;
-using test::PeSpec;
+using test::PeLayout;
 using test::put16;
 using test::put32;
 using test::put64;
@@ -25,13 +25,13 @@ using test::put64;
 constexpr std::string_view lib = "libHttpClient.GDK.dll";
 const std::string_view both[] = {body_bytes_name, body_string_name};
 
-PeSpec game_spec(bool pe32_plus = true) {
-  PeSpec spec;
-  spec.pe32_plus = pe32_plus;
-  spec.imports = {{"KERNEL32.dll", {"Sleep", "HCHttpCallRequestSetRequestBodyBytes"}},
+PeLayout game_spec(bool pe32_plus = true) {
+  PeLayout layout;
+  layout.pe32_plus = pe32_plus;
+  layout.imports = {{"KERNEL32.dll", {"Sleep", "HCHttpCallRequestSetRequestBodyBytes"}},
                   {"libHttpClient.GDK.dll",
                    {"HCHttpCallRequestSetRequestBodyBytes", "#7", "HCHttpCallRequestSetRequestBodyString"}}};
-  return spec;
+  return layout;
 }
 
 // Runs a check over the memory layout and the file layout of one image.
@@ -125,9 +125,9 @@ TEST(ImportSlots, NameRulesAndPartialImports) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    PeSpec spec;
-    spec.imports = c.imports;
-    BuiltPe pe = build_pe(spec);
+    PeLayout layout;
+    layout.imports = c.imports;
+    BuiltPe pe = build_pe(layout);
     both_layouts(pe, [&](const ImageReader& r) {
       auto slots = find_import_slots(r, c.library, both);
       ASSERT_EQ(slots.has_value(), c.expect_list);
@@ -205,9 +205,9 @@ TEST(ImageNames, ReadsShortLongAndEdgeNames) {
 }
 
 TEST(Exports, FindsNamesAndRefusesForwardersAndDamage) {
-  PeSpec spec;
-  spec.exports = {{"Alpha", 0x1234}, {"Beta", 0}, {"Gamma", 0x2000}, {"Alpha", 0x9999}};
-  BuiltPe pe = build_pe(spec);
+  PeLayout layout;
+  layout.exports = {{"Alpha", 0x1234}, {"Beta", 0}, {"Gamma", 0x2000}, {"Alpha", 0x9999}};
+  BuiltPe pe = build_pe(layout);
   both_layouts(pe, [&](const ImageReader& r) {
     EXPECT_EQ(find_export(r, "Alpha"), 0x1234u);  // the first matching name decides
     EXPECT_EQ(find_export(r, "Gamma"), 0x2000u);
