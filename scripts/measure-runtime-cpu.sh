@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Measures the CPU time of the overlay's runtime thread inside the stand-in game under Wine: first
-# while nothing is shown (no toast, list closed) for 10 s, then for 7 s from one unlock on, while
-# its toast is on screen. Prints CPU milliseconds per second of each stretch.
+# while nothing is shown (no toast, list closed) for 10 s, then for 7 s from one unlock on, which
+# holds the whole life of its toast (own theme, 0.3 + 5.5 + 0.45 s). Prints CPU milliseconds per
+# second of each stretch, the toast's also split into its first 1.5 s (entrance and effects,
+# redrawn every 16 ms) and the rest (a held picture, then the exit fade).
 #
 # The runtime thread is told apart as the thread that owns the overlay's windows (class
 # "QuonAchievements"); the stand-in game's "cpu" script line writes every thread's times and the
@@ -30,11 +32,11 @@ rm -rf "$out"
 mkdir -p "$game/mods/achievements" "$data"
 cp "$build/tools/standin/game.exe" "$build/tools/standin/libHttpClient.GDK.dll" "$game/"
 cp "$build/dll/achievements.dll" "$game/mods/achievements/"
-# A returning player, so the unlock gets its toast (a first run imports quietly); a hold long
-# enough that the toast covers the whole second stretch.
+# A returning player, so the unlock gets its toast (a first run imports quietly).
 printf '# id percent unlocked_unix\n' > "$data/progress.txt"
-hold=$(awk -v ms="$toast_ms" 'BEGIN { s = ms / 1000; if (s < 2) s = 2; if (s > 15) s = 15; printf "%.1f", s }')
-printf 'theme = own\ntoast_seconds = %s\n' "$hold" > "$data/config.ini"
+printf 'theme = own\ntoast_seconds = 5.5\n' > "$data/config.ini"
+split_ms=1500
+[ "$toast_ms" -gt "$split_ms" ] || split_ms=$((toast_ms / 2))
 cat > "$game/script.txt" <<EOF
 # Start-up done (catalogue, icons, fonts) before the first figure.
 wait 3000
@@ -43,7 +45,9 @@ wait $idle_ms
 cpu idle-end
 string-text {"progressUpdate":{"achievements":[{"id":"7","percentComplete":100}]}}
 cpu toast-start
-wait $toast_ms
+wait $split_ms
+cpu toast-split
+wait $((toast_ms - split_ms))
 cpu toast-end
 quit
 EOF
@@ -109,6 +113,8 @@ awk '
     toast = rate("toast-start", "toast-end", runtime)
     printf "runtime thread %s: idle %.2f ms/s over %.1f s, during the toast %.2f ms/s over %.1f s\n", \
            runtime, idle, (at["idle-end"] - at["idle-start"]) / 1000, toast, (at["toast-end"] - at["toast-start"]) / 1000
+    printf "  of the toast: first %.1f s %.2f ms/s, the rest %.2f ms/s\n", (at["toast-split"] - at["toast-start"]) / 1000, \
+           rate("toast-start", "toast-split", runtime), rate("toast-split", "toast-end", runtime)
     printf "every thread of the game (ms/s idle, ms/s toast, window classes):\n"
     ti = 0; tt = 0
     for (id in ids) {
