@@ -1,5 +1,6 @@
 #include "gfx/backdrop.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -23,11 +24,6 @@ BackdropSlots& slots() {
   return s;
 }
 
-uint32_t float_bits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, sizeof u);
-  return u;
-}
 
 void paint_backdrop(Canvas& c, int kind, float scale) {
   Pixel* out = c.write();
@@ -65,7 +61,7 @@ void paint_backdrop(Canvas& c, int kind, float scale) {
 
 Canvas render_backdrop(int kind, uint32_t width, uint32_t height, float scale) {
   BackdropSlots& s = slots();
-  const uint32_t bits = float_bits(scale);
+  const uint32_t bits = std::bit_cast<uint32_t>(scale);
   // The scale is part of the key as well: the same size at another scale is another picture.
   if (s.cached && s.cached->kind == kind && s.cached->width == width && s.cached->height == height &&
       s.cached->scale_bits == bits) {

@@ -157,6 +157,16 @@ inline void blend_pixel(Pixel& p, float r, float g, float b, float k) {
   }
 }
 
+// round() into an integer, saturating far outside any canvas; NaN counts as the far negative end,
+// so nothing derived from it lands on a canvas and no later sum overflows.
+inline int64_t round_saturating(float v) {
+  if (!(v == v)) return INT64_MIN / 4;
+  const float r = std::round(v);
+  if (r >= 1.0e15f) return INT64_MAX / 4;
+  if (r <= -1.0e15f) return INT64_MIN / 4;
+  return static_cast<int64_t>(r);
+}
+
 // The corner radius a rounded rectangle really uses: min(radius, w/2, h/2), at least 0.
 inline float round_rect_radius(float w, float h, float radius) {
   float r = radius;

@@ -6,14 +6,6 @@
 namespace ach {
 namespace {
 
-int64_t round_whole(float v) {
-  if (!(v == v)) return INT64_MIN / 4;
-  const float r = std::round(v);
-  if (r >= 1.0e15f) return INT64_MAX / 4;
-  if (r <= -1.0e15f) return INT64_MIN / 4;
-  return static_cast<int64_t>(r);
-}
-
 struct ByteFloats {
   float v[256];
   ByteFloats() {
@@ -49,8 +41,8 @@ void draw_image(Canvas& canvas, const Image& image, float x, float y, float size
   }
   // A canvas whose size fields disagree with its array draws nothing rather than stray, as the shapes do.
   if (canvas.pixels.size() != canvas.pixel_count()) return;
-  const int64_t S = std::max<int64_t>(round_whole(size), 1);
-  const int64_t X = round_whole(x), Y = round_whole(y);
+  const int64_t S = std::max<int64_t>(round_saturating(size), 1);
+  const int64_t X = round_saturating(x), Y = round_saturating(y);
   const int64_t m = std::min(image.width, image.height);
   const int64_t ox = (static_cast<int64_t>(image.width) - m) / 2;
   const int64_t oy = (static_cast<int64_t>(image.height) - m) / 2;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ascii.h"
 #include "base/utf.h"
 
 namespace ach {
@@ -62,14 +63,8 @@ constexpr PadRow kPadRows[] = {
     {0x8000, "Y", "Triangle", ""},
 };
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool equal_nocase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (upper(a[i]) != upper(b[i])) return false;
-  return true;
-}
+constexpr auto upper = ascii_upper;
+constexpr auto equal_nocase = equal_ascii_nocase;
 
 bool all_digits(std::string_view s, int base) {
   if (s.empty()) return false;

@@ -1,5 +1,6 @@
 #include "lang/lang.h"
 
+#include "base/ascii.h"
 #include "base/utf.h"
 
 namespace ach {
@@ -37,16 +38,6 @@ constexpr std::string_view kKeyNames[] = {
 };
 static_assert(std::size(kKeyNames) == kCatalogueKeyCount);
 
-bool equals_ascii_nocase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 void replace_all(std::string& s, std::string_view what, std::string_view with) {
   std::string out;
@@ -70,7 +61,7 @@ std::uint8_t language_from_tag(std::string_view tag) {
   if (t.empty()) return kNoLanguage;
   for (char& c : t) {
     if (c == '_') c = '-';
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    c = ascii_lower(c);
   }
   std::string_view prefix(t);
   prefix = prefix.substr(0, prefix.find('-'));
@@ -98,7 +89,7 @@ std::uint8_t effective_language(const std::optional<std::string>& configured,
                                 const std::vector<std::string>& preferred) {
   if (configured) {
     std::string_view v = trim_unicode_space(*configured);
-    if (!v.empty() && !equals_ascii_nocase(v, "system") && !equals_ascii_nocase(v, "auto")) {
+    if (!v.empty() && !equal_ascii_nocase(v, "system") && !equal_ascii_nocase(v, "auto")) {
       std::uint8_t l = language_from_tag(v);
       if (l != kNoLanguage) return l;
     }

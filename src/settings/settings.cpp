@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/ascii.h"
 #include "base/utf.h"
 #include "lang/lang.h"
 #include "progress/file_ops.h"
@@ -12,14 +13,8 @@ namespace ach {
 
 namespace {
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_nocase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
+constexpr auto lower = ascii_lower;
+constexpr auto equal_nocase = equal_ascii_nocase;
 
 std::optional<bool> parse_bool_word(std::string_view v) {
   for (std::string_view w : {"1", "on", "yes", "true", "show"})

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "base/ascii.h"
+
 namespace ach {
 
 // The byte values are what the settings store and what every per-theme table is indexed by.
@@ -29,16 +31,6 @@ inline constexpr std::string_view kThemeTexts[kThemeCount] = {"own", "xbox", "pl
 inline constexpr std::string_view kPlaceTexts[kToastPlaceCount] = {
     "auto", "top-left", "top", "top-right", "bottom-left", "bottom", "bottom-right"};
 
-constexpr bool equal_ascii_nocase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 }  // namespace theme_detail
 
@@ -51,7 +43,7 @@ constexpr std::string_view theme_setting_text(ThemeId t) {
 // Reads a setting text, ignoring ASCII case.
 constexpr std::optional<ThemeId> theme_from_setting_text(std::string_view s) {
   for (int i = 0; i < kThemeCount; ++i) {
-    if (theme_detail::equal_ascii_nocase(s, theme_detail::kThemeTexts[i])) return static_cast<ThemeId>(i);
+    if (equal_ascii_nocase(s, theme_detail::kThemeTexts[i])) return static_cast<ThemeId>(i);
   }
   return std::nullopt;
 }
@@ -64,7 +56,7 @@ constexpr std::string_view place_setting_text(ToastPlace p) {
 
 constexpr std::optional<ToastPlace> place_from_setting_text(std::string_view s) {
   for (int i = 0; i < kToastPlaceCount; ++i) {
-    if (theme_detail::equal_ascii_nocase(s, theme_detail::kPlaceTexts[i])) return static_cast<ToastPlace>(i);
+    if (equal_ascii_nocase(s, theme_detail::kPlaceTexts[i])) return static_cast<ToastPlace>(i);
   }
   return std::nullopt;
 }

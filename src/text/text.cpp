@@ -1,6 +1,7 @@
 #include "text/text.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -73,27 +74,14 @@ TextState& state() {
   return s;
 }
 
-uint32_t float_bits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, sizeof u);
-  return u;
-}
 
 TextKeyView key_for(std::string_view text, float size, uint16_t weight) {
-  return TextKeyView{text, float_bits(size), weight, static_cast<uint8_t>(state().segoe ? 1 : 0)};
+  return TextKeyView{text, std::bit_cast<uint32_t>(size), weight, static_cast<uint8_t>(state().segoe ? 1 : 0)};
 }
 
-// round() into an integer, saturating; NaN counts as the far negative end so nothing lands on canvas.
-int64_t round_to_int(float v) {
-  if (!(v == v)) return INT64_MIN / 4;
-  const float r = std::round(v);
-  if (r >= 4.0e18f) return INT64_MAX / 4;
-  if (r <= -4.0e18f) return INT64_MIN / 4;
-  return static_cast<int64_t>(r);
-}
 
 int32_t device_pixels(float size) {
-  const int64_t v = round_to_int(size * 2.0f);
+  const int64_t v = round_saturating(size * 2.0f);
   return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
@@ -271,8 +259,8 @@ float draw_text(Canvas& canvas, std::string_view text, float x, float y, float b
   } else {
     left = x + box_w - bw;
   }
-  const int64_t X = round_to_int(left);
-  const int64_t Y = round_to_int(y + (box_h - bh) / 2);
+  const int64_t X = round_saturating(left);
+  const int64_t Y = round_saturating(y + (box_h - bh) / 2);
   blend_mask(canvas, *bmp, X - 1, Y, colour);
   return bw;
 }
