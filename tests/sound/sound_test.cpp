@@ -115,6 +115,47 @@ TEST(SoundSynthesis, ThemesSoundDifferentAndStartSilent) {
   EXPECT_NE(sound_mix(ThemeId::xbox, t), 0.0f);
 }
 
+// The xbox and playstation mixes written out in double precision from their notes, so a wrong
+// constant, envelope or note start shows as a mismatch somewhere along the sound.
+double xbox_reference(double t) {
+  auto note = [t](double start, double base, double gain) {
+    if (t < start) return 0.0;
+    double x = t - start;
+    double f = base * (1 + 0.06 * (1 - std::exp(-x / 0.03)));
+    double tone = std::sin(6.283185 * f * x) + 0.25 * std::sin(3.141593 * f * x);
+    return gain * std::min(x / 0.008, 1.0) * std::exp(-x / 0.16) * tone;
+  };
+  return 0.3 * (note(0, 466.2, 1) + note(0.085, 698.5, 0.9));
+}
+
+double playstation_reference(double t) {
+  auto note = [t](double start, double gain, double m1, double m2, double m3) {
+    if (t < start) return 0.0;
+    double x = t - start;
+    double tone = std::sin(m1 * x) + 0.22 * std::exp(-x / 0.12) * std::sin(m2 * x) +
+                  0.1 * std::exp(-x / 0.05) * std::sin(m3 * x);
+    return gain * std::min(x / 0.003, 1.0) * std::exp(-2 * x) * tone;
+  };
+  return 0.22 * (note(0, 1, 9851.909, 27191.27, 53200.313) + note(0.06, 0.45, 14761.088, 40740.605, 79709.875));
+}
+
+TEST(SoundSynthesis, XboxAndPlaystationFollowTheirNotes) {
+  struct Case {
+    ThemeId theme;
+    double (*reference)(double);
+  };
+  for (const Case& c : {Case{ThemeId::xbox, xbox_reference}, Case{ThemeId::playstation, playstation_reference}}) {
+    // Every 37th sample, through both attacks, the glide and the long tail; single precision drifts a
+    // little with the angle, hence the tolerance.
+    double worst = 0;
+    for (std::size_t i = 1; i < kSoundSamples; i += 37) {
+      float t = static_cast<float>(i) / 44100.0f;
+      worst = std::max(worst, std::fabs(sound_mix(c.theme, t) - c.reference(t)));
+    }
+    EXPECT_LT(worst, 2e-4) << theme_setting_text(c.theme);
+  }
+}
+
 TEST(SoundPlayback, SkippedWhenOffOrSilent) {
   EXPECT_TRUE(sound_should_play(true, 1));
   EXPECT_TRUE(sound_should_play(true, 100));
