@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gfx/canvas.h"
+#include "noise_canvas.h"
 #include "gfx/frame.h"
 
 namespace ach {
@@ -14,17 +15,6 @@ using frame_detail::compose_parallel;
 using frame_detail::compose_plain;
 using frame_detail::compose_rows;
 
-Canvas noise_canvas(uint32_t w, uint32_t h, uint32_t seed) {
-  Canvas c(w, h);
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<float> u(0.0f, 1.0f);
-  Pixel* p = c.write();
-  for (size_t i = 0; i < c.pixel_count(); ++i) {
-    const float a = u(rng);
-    p[i] = Pixel{u(rng) * a, u(rng) * a, u(rng) * a, a};
-  }
-  return c;
-}
 
 // The frame by the formulas, pixel by pixel, to check the ways against.
 Pixel C_at(const Canvas& c, int x, int y) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gfx/canvas.h"
+#include "noise_canvas.h"
 
 namespace ach {
 namespace {
@@ -28,17 +29,6 @@ void reference_shade(Canvas& c, float rx0, float ry0, float rx1, float ry1, cons
     }
 }
 
-Canvas noise_canvas(uint32_t w, uint32_t h, uint32_t seed) {
-  Canvas c(w, h);
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<float> u(0.0f, 1.0f);
-  Pixel* p = c.write();
-  for (size_t i = 0; i < c.pixel_count(); ++i) {
-    const float a = u(rng);
-    p[i] = Pixel{u(rng) * a, u(rng) * a, u(rng) * a, a};
-  }
-  return c;
-}
 
 void expect_same_pixels(const Canvas& a, const Canvas& b) {
   ASSERT_EQ(a.pixel_count(), b.pixel_count());
