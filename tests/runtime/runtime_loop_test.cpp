@@ -459,3 +459,94 @@ TEST(RuntimeWindow, SearchedWhileUnknownAndEveryThreeSeconds) {
 
 }  // namespace
 }  // namespace ach
+
+namespace ach {
+namespace {
+
+TEST(RuntimeStart, PackFolderBesideTheLibraryComesBeforeTheDataFolders) {
+  struct Case {
+    const char* name;
+    bool lib_known;
+    bool lib_pack;
+    bool data_pack;
+    const char* expected;  // "lib", "data" or "built in"
+  } cases[] = {
+      {"both", true, true, true, "lib"},
+      {"data_only", true, false, true, "data"},
+      {"no_lib_folder", false, true, true, "data"},
+      {"none", true, false, false, "built in"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Loop loop(std::string("pack_order_") + c.name, "# id percent unlocked_unix\n");
+    fs::path lib = loop.folder / "lib";
+    fs::create_directories(lib / "achievements");
+    fs::create_directories(loop.folder / "pack");
+    if (c.lib_pack) write_all(lib / "achievements" / "list.tsv", "1\n2\n");
+    if (c.data_pack) write_all(loop.folder / "pack" / "list.tsv", "1\n2\n3\n");
+    if (c.lib_known) loop.platform.lib_folder = lib;
+    loop.start();
+    std::string pack = std::string(c.expected) == "lib"    ? path_text(lib / "achievements") + " (2 achievements)"
+                       : std::string(c.expected) == "data" ? path_text(loop.folder / "pack") + " (3 achievements)"
+                                                           : "built in (54 achievements)";
+    EXPECT_EQ(loop.platform.logs.at(0), "language en, theme own, pack " + pack);
+  }
+}
+
+TEST(RuntimeToast, ProgressLineCountsUnlocksAmongTheCatalogue) {
+  // 3 is in the built-in catalogue; 4000 is a stored unlock the catalogue does not list.
+  Loop loop("toast_count", "# id percent unlocked_unix\n3 100 1700000000\n4 60 0\n4000 100 1700000001\n");
+  RuntimeState& s = loop.start();
+  start_toast(s, loop.platform, ToastRequest{ToastRequest::Unlock, 3});
+  EXPECT_EQ(s.toast->unlocked_count, 1u);
+  EXPECT_EQ(s.toast->total, 54u);
+  EXPECT_EQ(preview_achievement(s), 4000u);  // the newest unlock, listed or not
+
+  s.catalogue.ids.clear();  // a catalogue that lists nothing: every stored unlock counts
+  start_toast(s, loop.platform, ToastRequest{ToastRequest::Unlock, 3});
+  EXPECT_EQ(s.toast->unlocked_count, 2u);
+  EXPECT_EQ(s.toast->total, 0u);
+}
+
+// Sees config.ini as it is when each line is logged.
+struct ConfigAtLogPlatform : test::FakePlatform {
+  fs::path config;
+  std::vector<std::string> config_at_log;
+  void log(std::string_view message) override {
+    FakePlatform::log(message);
+    config_at_log.push_back(read_all(config));
+  }
+};
+
+TEST(RuntimeSettings, ChangeIsWrittenBeforeItIsLoggedAndItsConsequencesFollow) {
+  fs::path folder = fresh_folder("settings_consequences");
+  write_all(folder / "progress.txt", "# id percent unlocked_unix\n");
+  ConfigAtLogPlatform p;
+  p.config = folder / "config.ini";
+  auto [tx, rx] = ReportChannel::make();
+  RuntimeState s = runtime_start(p, std::move(rx), folder);
+
+  const std::vector<uint16_t> own_sound = s.sound.units;
+  ASSERT_TRUE(apply_settings_change(s, p, SettingsRow::Theme, +1));
+  EXPECT_EQ(p.logs.back(), "setting changed: Theme");
+  EXPECT_NE(s.sound.units, own_sound);
+  EXPECT_EQ(parse_settings(p.config_at_log.back()).theme, s.settings.theme);
+  NotificationSound expected = synthesise_sound(s.settings.theme, s.settings.volume);
+  EXPECT_EQ(s.sound.units, expected.units);
+
+  const std::vector<uint16_t> louder = s.sound.units;
+  ASSERT_TRUE(apply_settings_change(s, p, SettingsRow::Volume, -1));
+  EXPECT_NE(s.sound.units, louder);
+  EXPECT_EQ(parse_settings(p.config_at_log.back()).volume, s.settings.volume);
+  EXPECT_EQ(s.sound.units, synthesise_sound(s.settings.theme, s.settings.volume).units);
+
+  // The names follow the new language at once.
+  ASSERT_TRUE(apply_settings_change(s, p, SettingsRow::Language, +1));
+  ASSERT_TRUE(apply_settings_change(s, p, SettingsRow::Language, +1));
+  ASSERT_NE(s.language, 0);
+  EXPECT_EQ(s.catalogue.names.at(1).name, load_pack(std::nullopt, s.language).names.at(1).name);
+  EXPECT_NE(s.catalogue.names.at(1).name, load_pack(std::nullopt, 0).names.at(1).name);
+}
+
+}  // namespace
+}  // namespace ach
