@@ -70,6 +70,7 @@ TEST_F(OverlayWindowsTest, GameSearchPicksLargestOrdinaryWindow) {
   HWND launcher = make_window(300, 200);
   HWND main = make_window(1200, 700);
   HWND tool = make_window(1500, 900, WS_EX_TOOLWINDOW);
+  HWND clear = make_window(1550, 950, WS_EX_TRANSPARENT);  // click-through: another mod's overlay
   HWND hidden = make_window(1600, 1000, 0, false);
   // Overlays never count, even when pushed large (fully transparent here, so that other tests
   // sharing the display see nothing of it).
@@ -81,6 +82,7 @@ TEST_F(OverlayWindowsTest, GameSearchPicksLargestOrdinaryWindow) {
   // The overlay-style window is found as another overlay; the ordinary ones are not.
   std::vector<HWND> others = find_other_overlays();
   EXPECT_NE(std::find(others.begin(), others.end(), tool), others.end());
+  EXPECT_NE(std::find(others.begin(), others.end(), clear), others.end());
   EXPECT_EQ(std::find(others.begin(), others.end(), main), others.end());
   EXPECT_EQ(std::find(others.begin(), others.end(), windows_.list), others.end());
 
@@ -92,6 +94,7 @@ TEST_F(OverlayWindowsTest, GameSearchPicksLargestOrdinaryWindow) {
   EXPECT_TRUE(IsWindowVisible(tool));
   DestroyWindow(tool);
   restore_other_overlay(tool);  // gone meanwhile: nothing happens
+  DestroyWindow(clear);
 
   hide(windows_.list);
   DestroyWindow(main);
