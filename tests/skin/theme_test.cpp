@@ -84,5 +84,35 @@ TEST(ThemePalette, TablesPerTheme) {
   EXPECT_EQ(resolve_place(ThemeId::xbox, ToastPlace::top_left), ToastPlace::top_left);
 }
 
+TEST(ThemeConstants, ToastTimingAccentAndListReferencePerTheme) {
+  struct Case {
+    ThemeId theme;
+    ToastTiming timing;
+    int accent[3];
+    ListReference list;
+  };
+  const Case cases[] = {
+      {ThemeId::own, {0.3f, 0.5f, 0.11f}, {244, 194, 91}, {1134, 934, 0.8648148f}},
+      {ThemeId::xbox, {0.58f, 0.58f, 0.065f}, {128, 237, 131}, {1440, 810, 1.0f}},
+      {ThemeId::playstation, {0.25f, 0.5f, 0.09f}, {197, 224, 255}, {1440, 810, 1.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(theme_setting_text(c.theme));
+    ToastTiming t = toast_timing(c.theme);
+    EXPECT_FLOAT_EQ(t.enter_seconds, c.timing.enter_seconds);
+    EXPECT_FLOAT_EQ(t.content_seconds, c.timing.content_seconds);
+    EXPECT_FLOAT_EQ(t.sound_delay_seconds, c.timing.sound_delay_seconds);
+    Rgba a = theme_effect_accent(c.theme);
+    EXPECT_FLOAT_EQ(a.r, c.accent[0] / 255.0f);
+    EXPECT_FLOAT_EQ(a.g, c.accent[1] / 255.0f);
+    EXPECT_FLOAT_EQ(a.b, c.accent[2] / 255.0f);
+    EXPECT_FLOAT_EQ(a.a, 1.0f);
+    ListReference r = list_reference(c.theme);
+    EXPECT_FLOAT_EQ(r.width, c.list.width);
+    EXPECT_FLOAT_EQ(r.height, c.list.height);
+    EXPECT_FLOAT_EQ(r.factor, c.list.factor);
+  }
+}
+
 }  // namespace
 }  // namespace ach
