@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace ach {
@@ -102,6 +103,23 @@ TEST_F(OverlayWindowsTest, GameSearchPicksLargestOrdinaryWindow) {
   EXPECT_EQ(find_game_window(), launcher);
   DestroyWindow(launcher);
   DestroyWindow(hidden);
+  settle();
+
+  // Two windows of equal area: the one met first in the enumeration stays.
+  HWND twin_a = make_window(900, 600);
+  HWND twin_b = make_window(900, 600);
+  settle();
+  std::vector<HWND> order;
+  EnumWindows(
+      [](HWND w, LPARAM p) -> BOOL {
+        reinterpret_cast<std::vector<HWND>*>(p)->push_back(w);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&order));
+  auto pos = [&](HWND w) { return std::find(order.begin(), order.end(), w) - order.begin(); };
+  EXPECT_EQ(find_game_window(), pos(twin_a) < pos(twin_b) ? twin_a : twin_b);
+  DestroyWindow(twin_a);
+  DestroyWindow(twin_b);
   settle();
 }
 
