@@ -251,6 +251,25 @@ TEST_F(ToastTest, BurstParticlesFollowTheirSeed) {
   EXPECT_GT(most, 3);
   EXPECT_GT(most_rare, 8);
   EXPECT_LE(most_rare, 12);
+
+  // Each particle's start and life come from its seed word: the count alive at any moment is the
+  // count of seeds whose window holds it.
+  auto alive = [](uint32_t number, uint32_t n, float t) {
+    int count = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+      uint32_t v = ((number * 0x9E3779B9u) ^ (i * 0x85EBCA6Bu)) * 0xC2B2AE35u;
+      float delay = static_cast<float>(v & 0xFF) / 255.0f * 0.25f;
+      float life = static_cast<float>((v >> 8) & 0xFF) / 255.0f * 0.25f + 0.7f;
+      float a = (t - 0.1f - delay) / life;
+      if (a >= 0 && a < 1) ++count;
+    }
+    return count;
+  };
+  for (uint32_t number : {1u, 7u, 13u, 54u, 60u, 4096u}) {
+    const bool rare = toast_rare(number);
+    for (float t = 0.11f; t < 1.15f; t += 0.013f)
+      EXPECT_EQ(burst_particles_alive(number, rare, t), alive(number, rare ? 12 : 8, t)) << number << " t " << t;
+  }
 }
 
 Image red_icon() {
