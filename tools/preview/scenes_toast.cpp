@@ -52,7 +52,9 @@ ACH_PREVIEW_SCENE(toast_scene, "toast", "The unlock toast in the own, xbox and p
     in.unlocked = 12;
     in.total = 54;
     in.scale = ctx.scale;
-    in.phase = 4.0f;
+    // Two seconds in: past every theme's motion, burst included (a fixed phase would leave the
+    // playstation burst still fading, its enter time being the shortest).
+    in.phase = 2.0f / toast_timing(s.theme).enter_seconds;
     frames.push_back(render_toast(in));
     width = std::max(width, frames.back().canvas.width);
     height += frames.back().canvas.height;
