@@ -191,6 +191,30 @@ TEST_F(ToastTest, BadgeOnlyForHiddenOrRare) {
   EXPECT_FALSE(close(straight(at(render_toast(xr).canvas, bx, by)), cream));
 }
 
+TEST_F(ToastTest, PulseSparkleBesideTheIconPeaksEarlyAndGoes) {
+  // The pulse sparkle sits up and right of the icon anchor in its theme's colour at 0.135 s and is
+  // gone once the pulse is over.
+  struct Case {
+    ThemeId theme;
+    float x, y;
+    Rgba colour;
+  };
+  const Case cases[] = {
+      {ThemeId::own, 66 + 36, 66 - 36, rgb8(244, 194, 91)},
+      {ThemeId::playstation, 54 + 1.6f * 30, 54 - 0.75f * 30, rgb8(255, 242, 200)},
+  };
+  auto close = [](Rgba a, Rgba b) {
+    return std::fabs(a.r - b.r) < 0.03f && std::fabs(a.g - b.g) < 0.03f && std::fabs(a.b - b.b) < 0.03f;
+  };
+  for (const Case& c : cases) {
+    const float enter = toast_timing(c.theme).enter_seconds;
+    Rgba peak = straight(at(render_toast(input(c.theme, 1, 0.135f / enter)).canvas, c.x, c.y));
+    Rgba after = straight(at(render_toast(input(c.theme, 1, 0.3f / enter)).canvas, c.x, c.y));
+    EXPECT_TRUE(close(peak, c.colour)) << theme_setting_text(c.theme) << " " << peak.r << "," << peak.g << "," << peak.b;
+    EXPECT_FALSE(close(after, c.colour)) << theme_setting_text(c.theme);
+  }
+}
+
 TEST_F(ToastTest, OwnRingOnlyWithTotal) {
   // A point on the ring's track (radius 27, width 4) at the bottom, which the 3/54 arc leaves grey.
   ToastInput with = input(ThemeId::own, 1, settled(ThemeId::own));
