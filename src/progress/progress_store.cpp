@@ -143,12 +143,6 @@ SaveResult save_progress(const fs::path& path, const ProgressMap& map) {
   }
 }
 
-bool save_progress_logged(const fs::path& path, const ProgressMap& map) {
-  SaveResult r = save_progress(path, map);
-  if (!r) write_log(format("could not save progress: {}", r.error_text));
-  return r.ok();
-}
-
 RecordResult record_report(ProgressMap& map, uint32_t id, uint32_t percent, uint64_t now_unix) {
   if (id < 1 || id > kMaxAchievementId) return {};
   AchievementProgress& e = map[id];

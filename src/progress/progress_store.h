@@ -62,9 +62,6 @@ std::string format_progress(const ProgressMap& map);
 // Creates the parent folders, writes <path with extension tmp>, then renames it onto `path`. The file
 // at `path` always holds either its old or its new complete content.
 SaveResult save_progress(const std::filesystem::path& path, const ProgressMap& map);
-// save_progress for the runtime's once-per-pass save: a failure is logged as
-// "could not save progress: {}"; the map is untouched so the next change tries again.
-bool save_progress_logged(const std::filesystem::path& path, const ProgressMap& map);
 // Merges one report received at wall-clock `now_unix` (0 when the clock failed).
 RecordResult record_report(ProgressMap& map, uint32_t id, uint32_t percent, uint64_t now_unix);
 // Copies progress.txt to progress.backup-<now>.txt, then clears and saves the map. When the copy

@@ -120,7 +120,6 @@ TEST(ProgressSave, WritesTheFileAndLoadsItBack) {
 
 TEST(ProgressSave, FailuresReportTheErrorAndKeepTheOldFile) {
   fs::path dir = fresh_dir("save_fail");
-  LogCapture log(dir);
   const ProgressMap m = map_of({{3, 100, 5}});
 
   // The folder that should hold the file is a file.
@@ -144,13 +143,6 @@ TEST(ProgressSave, FailuresReportTheErrorAndKeepTheOldFile) {
   EXPECT_FALSE(r.ok());
   EXPECT_EQ(bytes_of(data2 / "progress.tmp"), format_progress(m));
   EXPECT_TRUE(fs::is_directory(data2 / "progress.txt"));
-
-  EXPECT_FALSE(save_progress_logged(dir / "blocker" / "progress.txt", m));
-  EXPECT_TRUE(save_progress_logged(dir / "fine" / "progress.txt", m));
-  auto lines = log.messages();
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], "could not save progress: " + save_progress(dir / "blocker" / "progress.txt", m).error_text);
-  EXPECT_NE(lines[0].find("(os error "), std::string::npos) << lines[0];
 }
 
 // A reader never sees a missing, empty or half-written progress.txt while saves replace it.

@@ -184,6 +184,11 @@ TEST(RuntimeSave, FailureIsLoggedAndRetried) {
                          [](const std::string& l) { return l.rfind("could not save progress: ", 0) == 0; });
   };
   EXPECT_EQ(failures(), 1);
+  const std::string expected =
+      "could not save progress: " + save_progress(loop.folder / "progress.txt", s.progress).error_text;
+  EXPECT_NE(std::find(loop.platform.logs.begin(), loop.platform.logs.end(), expected), loop.platform.logs.end())
+      << expected;
+  EXPECT_NE(expected.find("(os error "), std::string::npos) << expected;
   EXPECT_TRUE(s.progress_dirty);
   EXPECT_EQ(s.progress.at(1).percent, 100);  // kept in memory
 
