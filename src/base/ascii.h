@@ -1,6 +1,8 @@
 #pragma once
 // ASCII-only case folding for the system's own keywords (setting values, chord names, language
 // tags): locale-independent, and never touches bytes of other scripts.
+#include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace ach {
@@ -13,6 +15,14 @@ constexpr bool equal_ascii_nocase(std::string_view a, std::string_view b) {
   for (std::size_t i = 0; i < a.size(); ++i)
     if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
   return true;
+}
+
+// Index of the first table entry equal to `s` ignoring ASCII case, or nothing.
+template <std::size_t N>
+constexpr std::optional<std::size_t> find_ascii_nocase(const std::string_view (&table)[N], std::string_view s) {
+  for (std::size_t i = 0; i < N; ++i)
+    if (equal_ascii_nocase(s, table[i])) return i;
+  return std::nullopt;
 }
 
 }  // namespace ach

@@ -31,7 +31,6 @@ inline constexpr std::string_view kThemeTexts[kThemeCount] = {"own", "xbox", "pl
 inline constexpr std::string_view kPlaceTexts[kToastPlaceCount] = {
     "auto", "top-left", "top", "top-right", "bottom-left", "bottom", "bottom-right"};
 
-
 }  // namespace theme_detail
 
 // "own", "xbox", "playstation".
@@ -42,9 +41,7 @@ constexpr std::string_view theme_setting_text(ThemeId t) {
 
 // Reads a setting text, ignoring ASCII case.
 constexpr std::optional<ThemeId> theme_from_setting_text(std::string_view s) {
-  for (int i = 0; i < kThemeCount; ++i) {
-    if (equal_ascii_nocase(s, theme_detail::kThemeTexts[i])) return static_cast<ThemeId>(i);
-  }
+  if (auto i = find_ascii_nocase(theme_detail::kThemeTexts, s)) return static_cast<ThemeId>(*i);
   return std::nullopt;
 }
 
@@ -55,9 +52,7 @@ constexpr std::string_view place_setting_text(ToastPlace p) {
 }
 
 constexpr std::optional<ToastPlace> place_from_setting_text(std::string_view s) {
-  for (int i = 0; i < kToastPlaceCount; ++i) {
-    if (equal_ascii_nocase(s, theme_detail::kPlaceTexts[i])) return static_cast<ToastPlace>(i);
-  }
+  if (auto i = find_ascii_nocase(theme_detail::kPlaceTexts, s)) return static_cast<ToastPlace>(*i);
   return std::nullopt;
 }
 
