@@ -1,1 +1,1 @@
-ach_area(ui DEPS base gfx text skin lang pack progress TEST_LIBS ach_runtime)
+ach_area(ui DEPS base gfx text skin lang pack progress list stats settings input TEST_LIBS ach_runtime)

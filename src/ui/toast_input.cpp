@@ -1,7 +1,6 @@
 #include "ui/toast_input.h"
 
-#include "base/fmt.h"
-#include "lang/lang.h"
+#include "list/list_content.h"
 
 namespace ach {
 
@@ -13,11 +12,7 @@ bool toast_entry_secret(const Pack& pack, const ProgressMap& progress, uint32_t 
 
 std::string toast_entry_name(uint8_t language, const Pack& pack, const ProgressMap& progress, uint32_t id,
                              bool show_hidden) {
-  const TextSet& tx = texts(language);
-  if (!show_hidden && toast_entry_secret(pack, progress, id)) return std::string(tx.hidden_name);
-  auto it = pack.names.find(id);
-  if (it != pack.names.end() && !it->second.name.empty()) return it->second.name;
-  return fill_placeholders(tx.unnamed, format("{}", id));
+  return entry_text(language, pack, progress, id, show_hidden).name;
 }
 
 }  // namespace ach

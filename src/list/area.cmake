@@ -1,0 +1,1 @@
+ach_area(list DEPS base lang pack progress settings input)

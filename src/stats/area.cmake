@@ -1,0 +1,1 @@
+ach_area(stats DEPS base progress lang pack)
