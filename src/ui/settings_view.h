@@ -3,9 +3,16 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "gfx/canvas.h"
+#include "list/list_types.h"
+
 namespace ach {
+
+struct Settings;
+struct ThemePalette;
 
 struct SettingsViewRow {
   std::string label;
@@ -20,5 +27,48 @@ struct SettingsView {
   std::optional<std::string> note;    // prompt, warning or result under the rows
   bool operator==(const SettingsView&) const = default;
 };
+
+// Screen positions of the rows that are drawn differently from a plain value.
+inline constexpr uint32_t kSettingsSoundRow = 5;
+inline constexpr uint32_t kSettingsHiddenRow = 7;
+inline constexpr uint32_t kSettingsKeyRow = 8;
+
+// The 13 rows for the current settings in the interface language; the pad chord uses PlayStation
+// button names when the hint style is PlayStation. Rebuilt every frame, so a change shows at once.
+std::vector<SettingsViewRow> settings_rows(const Settings& settings, uint8_t language, Hint hint);
+
+// Where the highlight stands, in rows: it eases from the previous selection (clamped to the last
+// row) to the current one over 0.22 s; `since_change` is the time since the selection changed.
+float settings_highlight_position(uint32_t selection, uint32_t previous, size_t row_count, float since_change);
+
+// The whole view into the box (x, y, w, h) in canvas pixels, lengths inside scaled by `scale`, the
+// highlight standing at `position` rows from the top.
+void draw_settings(Canvas& canvas, const ThemePalette& palette, float x, float y, float w, float h,
+                   const SettingsView& view, float position, float scale);
+
+// The two halves of draw_settings, for a page that keeps its finished picture: the rows and the
+// note (they change only with the view), and the highlight, blended over the kept picture as
+// patches every frame so that moving the selection leaves the rows alone.
+void draw_settings_rows(Canvas& canvas, const ThemePalette& palette, float x, float y, float w, float h,
+                        const SettingsView& view, float scale);
+void blend_settings_highlight(Canvas& canvas, const ThemePalette& palette, float x, float y, float w, float h,
+                              size_t row_count, float position, float scale);
+
+// A chord ("Ctrl+Shift+A") as keycaps with a "+" between them, ending at `right`, caps `top` to
+// `top` + 24 × scale. Returns the width used.
+float draw_chord_keys(Canvas& canvas, const ThemePalette& palette, float right, float top,
+                      std::string_view chord, float scale);
+
+// The keys of a chord text: split at every "+", empty pieces dropped.
+std::vector<std::string_view> chord_key_parts(std::string_view chord);
+
+namespace settings_detail {
+// Row height and pitch in design units for the palette (the own look has taller rows).
+float row_height(const ThemePalette& palette);
+// The note's text size in pixels for a box `box_w` pixels wide.
+float note_size(std::string_view note, float box_w, float scale);
+// How often this thread drew a highlight layer (each palette, width and scale draws one).
+uint64_t highlight_layer_draws();
+}  // namespace settings_detail
 
 }  // namespace ach
