@@ -23,6 +23,10 @@ struct ListView {
   uint8_t previous_tab = kNoTab;  // the tab before the last switch, kNoTab before the first
   float shown_for = 0.0f;         // seconds since the list opened
   float changed_at = 0.0f;        // the last change of tab, page or row (Settings: selection), as seconds since opening
+  // The last tab switch as seconds since opening; below 0 when the tab has not changed since the list
+  // opened. The tab indicator, the completion bar and the settings highlight start their motion from
+  // it, so that a later page or row change does not replay the tab switch.
+  float tab_changed_at = -1.0f;
   uint32_t page = 0;              // requested page of the list tabs (clamped when drawn)
   uint32_t row = 0;               // selected row on the page (console pages)
   bool show_hidden = false;       // the `hidden` setting
