@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "base/fmt.h"
 #include "lang/lang.h"
 #include "text/text.h"
+#include "ui/settings_view.h"
 
 namespace ach {
 namespace {
@@ -157,30 +160,6 @@ PixelBox tab_bar_band(const Canvas& canvas, TabStyle style, float x, float y, fl
 
 // ---- Hint bar ----
 
-size_t chord_parts(std::string_view text, std::span<std::string_view> parts) {
-  size_t n = 0;
-  size_t start = 0;
-  for (size_t i = 0; i <= text.size(); ++i) {
-    if (i < text.size() && text[i] != '+') continue;
-    const std::string_view piece = text.substr(start, i - start);
-    if (piece.empty()) {
-      // "+" as a key of its own ("Num+"): the separator before this empty piece is part of the key.
-      if (n > 0 && i > 0) {
-        const std::string_view prev = parts[n - 1];
-        const size_t prev_start = static_cast<size_t>(prev.data() - text.data());
-        parts[n - 1] = text.substr(prev_start, prev.size() + 1);
-      }
-    } else if (n < parts.size()) {
-      parts[n++] = piece;
-    } else {
-      break;
-    }
-    start = i + 1;
-  }
-  if (n == 0 && !text.empty() && !parts.empty()) parts[n++] = text;
-  return n;
-}
-
 HintGroups hint_groups(uint8_t language, ThemeId theme, const ListView& view) {
   const TextSet& tx = texts(language);
   const bool keys = view.hint == Hint::Keys;
@@ -312,9 +291,8 @@ float draw_hint_bar(Canvas& canvas, const ThemePalette& palette, uint8_t languag
         }
         break;
       case HintGlyph::Chord: {
-        std::array<std::string_view, 6> parts{};
-        const size_t n = chord_parts(view.list_key_text, parts);
-        for (size_t k = 0; k < n; ++k) {
+        const std::vector<std::string_view> parts = chord_key_parts(view.list_key_text);
+        for (size_t k = 0; k < parts.size(); ++k) {
           if (k > 0) pen.plus();
           pen.keycap(parts[k]);
         }

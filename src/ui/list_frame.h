@@ -4,7 +4,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string_view>
 
 #include "gfx/canvas.h"
@@ -89,16 +88,11 @@ struct HintGroups {
 };
 
 // The groups the hint bar shows for the view's tab, the theme's page and the view's hint style, in
-// order. Chord groups take their parts from view.list_key_text.
+// order. Chord groups take their keys from view.list_key_text.
 HintGroups hint_groups(uint8_t language, ThemeId theme, const ListView& view);
 
 // The hint bar with its top-left at (x, y), 24 units high; returns the width used in pixels.
 float draw_hint_bar(Canvas& canvas, const ThemePalette& palette, uint8_t language, ThemeId theme,
                     const ListView& view, float x, float y, float scale);
-
-// The keys of a chord text as shown, one per keycap: split at "+", a "+" right after a separator or
-// at the end belonging to the key before it ("Ctrl+Num+" is Ctrl, Num+). At most `parts.size()`
-// parts; the count is returned.
-size_t chord_parts(std::string_view text, std::span<std::string_view> parts);
 
 }  // namespace ach

@@ -194,27 +194,6 @@ TEST_F(ListFrameTest, HintGroupsPerViewThemeAndInputStyle) {
   }
 }
 
-TEST_F(ListFrameTest, ChordPartsOneKeycapPerKey) {
-  struct Case {
-    const char* text;
-    std::vector<std::string> want;
-  };
-  const Case cases[] = {
-      {"F11", {"F11"}},
-      {"Ctrl+Shift+A", {"Ctrl", "Shift", "A"}},
-      {"Ctrl+Num+", {"Ctrl", "Num+"}},
-      {"Num++A", {"Num+", "A"}},
-      {"", {}},
-      {"A+B+C+D+E+F+G+H", {"A", "B", "C", "D"}},  // held to the room given
-  };
-  for (const Case& c : cases) {
-    std::array<std::string_view, 4> parts{};
-    const size_t n = chord_parts(c.text, parts);
-    std::vector<std::string> got(parts.begin(), parts.begin() + n);
-    EXPECT_EQ(got, c.want) << c.text;
-  }
-}
-
 TEST_F(ListFrameTest, DPadLightsOnlyTheArmsOfTheHint) {
   const ThemePalette pal = theme_palette(ThemeId::own);
   ListView v;
