@@ -5,6 +5,7 @@
 
 #include "base/fmt.h"
 #include "lang/lang.h"
+#include "list/list_state.h"
 #include "skin/theme.h"
 #include "skin/theme_id.h"
 #include "gfx/frame.h"
@@ -22,10 +23,6 @@ float seconds_between(Instant from, Instant to) {
   float t = std::chrono::duration_cast<duration<float>>(to - from).count();
   return t > 0.0f ? t : 0.0f;
 }
-
-// The keys the list reads on every pass, besides the keys of its own chord.
-constexpr uint8_t kListKeys[] = {vk::Esc, vk::PgUp, vk::PgDn, vk::Tab, vk::Left, vk::Up,
-                                 vk::Right, vk::Down, vk::Enter, vk::Shift};
 
 constexpr auto kFirstSaveRetry = std::chrono::seconds(5);
 constexpr auto kLongestSaveRetry = std::chrono::seconds(300);
@@ -119,76 +116,68 @@ void step_client_area(RuntimeState& s, RuntimePlatform& p) {
   s.client = area;
 }
 
-// 8. Keys and pads, read only while the game is in front.
+// 8. Keys and pads, read only while the game is in front. The list's own keys cost a system call
+// each, so a closed list reads only its chord's keys; a key capture reads every capturable key.
 void step_input(RuntimeState& s, RuntimePlatform& p) {
   s.focused = s.game_window != 0 && p.is_foreground(s.game_window);
   s.previous_inputs = s.inputs;
-  s.inputs.keys.reset();
-  s.inputs.pads = PadsNow{};
+  s.inputs = PassInputs{};
   s.inputs.focused = s.focused;
   if (!s.focused) return;
-  if (s.list.scan_all_keys) {
+  std::bitset<256>& keys = s.inputs.down.keys;
+  if (s.list.wants_all_keys()) {
     for (unsigned code = 8; code <= 254; ++code) {
-      if (capturable_key(code) && p.key_down(static_cast<uint8_t>(code))) s.inputs.keys.set(code);
+      if (capturable_key(code) && p.key_down(static_cast<uint8_t>(code))) keys.set(code);
     }
   }
-  for (uint8_t k : kListKeys) {
-    if (!s.inputs.keys.test(k) && p.key_down(k)) s.inputs.keys.set(k);
+  const bool list_keys = s.list.open || s.list.hold_latch;
+  if (list_keys) {
+    for (uint8_t k : kListKeys) {
+      if (!keys.test(k) && p.key_down(k)) keys.set(k);
+    }
+    if (!s.previous_inputs.list_keys_read) {
+      // Not read on the last pass: a key already down then is no new press now.
+      for (uint8_t k : kListKeys) s.previous_inputs.down.keys.set(k, keys.test(k));
+    }
   }
+  s.inputs.list_keys_read = list_keys;
   for (uint8_t k : s.settings.key.keys) {
-    if (k != 0 && !s.inputs.keys.test(k) && p.key_down(k)) s.inputs.keys.set(k);
+    if (k != 0 && !keys.test(k) && p.key_down(k)) keys.set(k);
   }
-  s.inputs.pads = p.poll_pads();
+  const PadsNow pads = p.poll_pads();
+  s.inputs.down.xinput = pads.xinput;
+  s.inputs.down.playstation = static_cast<PadButtons>(pads.playstation & 0xFFFF);
 }
 
-void open_list(RuntimeState& s, Instant now) {
-  s.list.open = true;
-  s.list.open_instant = now;
-  s.list.change_instant = now;
-  s.list.hold_latch = false;
+void run_progress_action(RuntimeState& s, ProgressNote note, ProgressNote::Kind done) {
+  if (note.kind == done) reenter_quiet_import(s);
+  set_progress_note(s.list, s.language, note);
   s.redraw = true;
 }
 
-void close_list(RuntimeState& s) {
-  s.list.open = false;
-  s.list.hold_latch = true;
-  s.list.scan_all_keys = false;
-  s.redraw = true;
-}
-
-// 9. The list: opened and closed by either chord, closed by Esc, pad B and loss of focus.
+// 9. The list state machine, then what it asked for: a settings change with its consequences,
+// previews, reset and restore, a captured chord.
 void step_list(RuntimeState& s, RuntimePlatform& p, Instant now) {
-  const PassInputs& in = s.inputs;
-  const PassInputs& before = s.previous_inputs;
-  auto newly_key = [&](uint8_t k) { return in.key(k) && !before.key(k); };
-  auto newly_pad = [&](PadButtons b) { return (in.pad_buttons() & b) != 0 && (before.pad_buttons() & b) == 0; };
-
-  bool chord_held = key_chord_held(s.settings.key, s.focused, [&](uint8_t k) { return in.key(k); });
-  bool pad_held = s.focused && pad_chord_held(s.settings.pad, in.pad_buttons());
-  bool fires = (chord_held && !s.list.chord_was_held) || (pad_held && !s.list.pad_chord_was_held);
-  s.list.chord_was_held = chord_held;
-  s.list.pad_chord_was_held = pad_held;
-
-  if (s.list.open && !s.focused) {
-    close_list(s);
-  } else if (fires) {
-    if (s.list.open) {
-      close_list(s);
-    } else {
-      open_list(s, now);
-    }
-  } else if (s.list.open && (newly_key(vk::Esc) || newly_pad(pad::B))) {
-    close_list(s);
+  const ListInputs in{now, s.focused, s.inputs.down, s.previous_inputs.down};
+  const ListUpdate u = update_list(s.list, in, ListContext{s.settings, s.language, s.catalogue, s.progress});
+  if (u.redraw) s.redraw = true;
+  if (u.change && apply_settings_change(s, p, u.change->row, u.change->delta) && row_change_previews(u.change->row)) {
+    queue_preview_toast(s);
+    drop_current_toast(s);
   }
+  if (u.test_notification) {
+    queue_preview_toast(s);
+    if (s.toast && s.toast->kind == ToastRequest::Preview) drop_current_toast(s);
+  }
+  if (u.reset) run_progress_action(s, reset_progress(s.data_folder, s.progress, p.unix_seconds()), ProgressNote::Kind::Cleared);
+  if (u.restore) run_progress_action(s, restore_progress(s.data_folder, s.progress), ProgressNote::Kind::Restored);
+  if (u.new_key) set_list_key(s, p, *u.new_key);
+  if (u.new_pad) set_pad_chord(s, p, *u.new_pad);
+  s.input_hold = u.input_hold;
 }
 
 // 10. The input hold: on while the list is open, and after closing until everything is let go.
-void step_input_hold(RuntimeState& s, RuntimePlatform& p) {
-  bool any_down = s.inputs.keys.any() || s.inputs.pad_buttons() != 0;
-  if (s.list.hold_latch && !any_down) s.list.hold_latch = false;
-  s.input_hold = s.focused && (s.list.open || (s.list.hold_latch && any_down));
-  p.publish_input_hold(s.input_hold);
-}
+void step_input_hold(RuntimeState& s, RuntimePlatform& p) { p.publish_input_hold(s.input_hold); }
 
 // 11. Other overlays of the process stay out of the way while the list is shown.
 void step_other_overlays(RuntimeState& s, RuntimePlatform& p) {
@@ -205,16 +194,67 @@ void step_other_overlays(RuntimeState& s, RuntimePlatform& p) {
   }
 }
 
-// 12. The list window. The statistics check, the completion data and the drawing of the list
-// screens go where marked; without them the window stays hidden.
+// Pictures for the rows the list draws, from the runtime's cache.
+struct CachedListIcons final : ListIcons {
+  IconCache* cache;
+  const Pack& pack;
+  CachedListIcons(IconCache* cache, const Pack& pack) : cache(cache), pack(pack) {}
+  const Image* icon(uint32_t id) override { return cache ? icon_for(*cache, pack, id) : nullptr; }
+};
+
+// The view the pages draw from, updated in place so that an unchanged string keeps its buffer.
+void fill_list_view(RuntimeState& s, Instant now) {
+  ListView& v = s.list_window.view;
+  const ListState& l = s.list;
+  v.tab = l.tab;
+  v.previous_tab = l.previous_tab;
+  v.shown_for = seconds_between(l.open_instant, now);
+  v.changed_at = seconds_between(l.open_instant, l.change_instant);
+  v.page = l.page;
+  v.row = l.row;
+  v.show_hidden = s.settings.hidden;
+  v.hint = l.hint;
+  if (v.list_key_text != s.key_text) v.list_key_text = s.key_text;
+  v.settings.sel = l.selection;
+  v.previous_selection = l.previous_selection;
+  if (v.settings.note != l.note) v.settings.note = l.note;
+}
+
+void draw_list(RuntimeState& s, RuntimePlatform& p, Instant now) {
+  fill_list_view(s, now);
+  const ThemeId theme = s.settings.theme;
+  const float scale = list_scale(theme, s.settings.scale, static_cast<float>(s.client.width),
+                                 static_cast<float>(s.client.height));
+  CachedListIcons icons(s.icons ? &*s.icons : nullptr, s.catalogue);
+  ListFrame frame = render_list_view(theme, s.language, scale, s.catalogue, s.progress, icons, s.list_window.view);
+  compose_frame_into(frame.canvas, s.list_window.frame);
+  s.list_window.animating = frame.animating;
+  const auto w = static_cast<int32_t>(frame.canvas.width);
+  const auto h = static_cast<int32_t>(frame.canvas.height);
+  // Centred; a picture larger than the area keeps its centre on the area's centre.
+  const int32_t x = s.client.left + (s.client.width - w) / 2;
+  const int32_t y = s.client.top + (s.client.height - h) / 2;
+  p.push_picture(OverlayKind::List, PictureView{s.list_window.frame.data(), frame.canvas.width, frame.canvas.height},
+                 x, y, 255, s.toast ? Stacking::BelowToast : Stacking::Topmost);
+  s.list_window.shown = true;
+}
+
+// 12. The list window: drawn while the list is open over a usable area of the game in front, and
+// only when something changed or moves; otherwise the window keeps its picture.
 void step_list_window(RuntimeState& s, RuntimePlatform& p, Instant now) {
   if (s.list.open && s.focused && s.client.usable) {
-    // List screens: statistics check, completion data, redraw decision, drawing and push.
+    // 12.1 statistics check and 12.2 completion data come here, before the drawing.
+    const bool moving = now - s.list.open_instant < kListOpenAnimation ||
+                        now - s.list.change_instant < kListChangeAnimation;
+    if (moving || s.redraw || s.list_window.animating || !s.list_window.shown) {
+      draw_list(s, p, now);
+      s.redraw = false;
+    }
     return;
   }
-  if (s.list_window_shown) {
+  if (s.list_window.shown) {
     p.hide_overlay(OverlayKind::List);
-    s.list_window_shown = false;
+    s.list_window.shown = false;
   }
 }
 
@@ -266,6 +306,11 @@ void step_toast_window(RuntimeState& s, RuntimePlatform& p, Instant now) {
     ToastRequest next = s.toast_queue.front();
     s.toast_queue.pop_front();
     start_toast(s, p, next);
+  }
+  if (s.toast_window_stale) {
+    // A dropped toast's picture stays up until the next push replaces it, or is hidden now.
+    s.toast_window_stale = false;
+    if (!s.toast) p.hide_overlay(OverlayKind::Toast);
   }
   if (!s.toast) return;
   CurrentToast& toast = *s.toast;
@@ -466,6 +511,12 @@ void set_pad_chord(RuntimeState& s, RuntimePlatform& p, PadChord chord) {
   write_settings(s.data_folder, s.settings);
   p.log(format("pad buttons set to {}", format_pad_chord(chord, PadNameSet::Xbox)));
   s.redraw = true;
+}
+
+void drop_current_toast(RuntimeState& s) {
+  if (!s.toast) return;
+  s.toast.reset();
+  s.toast_window_stale = true;
 }
 
 void reenter_quiet_import(RuntimeState& s) {

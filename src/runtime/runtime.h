@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "input/chord.h"
+#include "list/list_state.h"
 #include "pack/icon.h"
 #include "pack/pack.h"
 #include "progress/progress_store.h"
@@ -22,6 +23,7 @@
 #include "runtime/platform.h"
 #include "settings/settings.h"
 #include "sound/sound.h"
+#include "ui/list_view.h"
 #include "win/overlay.h"
 
 namespace ach {
@@ -76,26 +78,22 @@ class StatsSource {
   virtual std::optional<RuntimeStats> take() = 0;
 };
 
-// The keys and pads as read this pass: all released while the game is not in front.
+// The keys and pads as read this pass: all released while the game is not in front. The list's
+// own keys are read only while it is open or still holds the game's input after closing; its
+// chord keys and the pads always.
 struct PassInputs {
   bool focused = false;
-  std::bitset<256> keys;  // only the keys read this pass are set
-  PadsNow pads;
-  bool key(uint8_t vk) const { return keys.test(vk); }
-  PadButtons pad_buttons() const { return pads.down(); }
+  InputSnapshot down;
+  bool list_keys_read = false;
 };
 
-// Opening, closing and the input hold of the list. The list's tabs, pages, settings navigation
-// and captures build on these fields.
-struct RuntimeList {
-  bool open = false;
-  Instant open_instant{};
-  Instant change_instant{};
-  bool hold_latch = false;
-  bool chord_was_held = false;
-  bool pad_chord_was_held = false;
-  // Set while a key capture runs: every capturable key is read, not only the list's own.
-  bool scan_all_keys = false;
+// The list window's view of the list state and its last frame, kept between passes so that an
+// untouched list costs no drawing and no allocation.
+struct ListWindow {
+  ListView view;
+  std::vector<uint32_t> frame;
+  bool shown = false;
+  bool animating = false;  // the last drawing said something still moves
 };
 
 struct RuntimeState {
@@ -132,12 +130,14 @@ struct RuntimeState {
 
   PassInputs inputs;
   PassInputs previous_inputs;
-  RuntimeList list;
+  ListState list;
   bool input_hold = false;
 
   std::vector<WindowId> hidden_overlays;
   bool overlays_hidden = false;
-  bool list_window_shown = false;
+  ListWindow list_window;
+  // A toast dropped for a preview: its window is hidden unless the preview takes it over at once.
+  bool toast_window_stale = false;
 
   std::optional<RuntimeStats> stats;
   Instant last_stats_check{};
@@ -183,5 +183,7 @@ void set_list_key(RuntimeState& state, RuntimePlatform& platform, KeyChord chord
 void set_pad_chord(RuntimeState& state, RuntimePlatform& platform, PadChord chord);
 // After a reset or restore the next burst of reports is imported quietly again.
 void reenter_quiet_import(RuntimeState& state);
+// Drops the current toast so that a queued preview shows at once.
+void drop_current_toast(RuntimeState& state);
 
 }  // namespace ach
