@@ -37,6 +37,21 @@ struct FakePlatform : RuntimePlatform {
   std::vector<WindowId> hidden_others;
   std::vector<WindowId> restored_others;
 
+  struct Pushed {
+    OverlayKind window;
+    uint32_t width, height;
+    int32_t x, y;
+    uint8_t alpha;
+    Stacking stacking;
+  };
+  std::vector<Pushed> pictures;
+  std::bitset<256> keys_read;  // every key asked for since the test last cleared it
+  int key_reads = 0;
+  size_t list_pushes() const {
+    return static_cast<size_t>(std::count_if(pictures.begin(), pictures.end(),
+                                             [](const Pushed& p) { return p.window == OverlayKind::List; }));
+  }
+
   void advance(Duration d) { clock += d; }
   void advance_ms(int ms) { clock += std::chrono::milliseconds(ms); }
   bool logged(std::string_view line) const { return std::find(logs.begin(), logs.end(), line) != logs.end(); }
@@ -66,13 +81,19 @@ struct FakePlatform : RuntimePlatform {
   void hold_late_pad_library() override {}
   ClientArea read_client_area(WindowId) override { return area; }
   bool is_foreground(WindowId w) override { return foreground && w == game; }
-  bool key_down(uint8_t vk) override { return keys.test(vk); }
+  bool key_down(uint8_t vk) override {
+    keys_read.set(vk);
+    ++key_reads;
+    return keys.test(vk);
+  }
   PadsNow poll_pads() override { return pads; }
   void publish_input_hold(bool hold) override { holds.push_back(hold); }
   void find_other_overlays(std::vector<WindowId>& out) override { out.insert(out.end(), others.begin(), others.end()); }
   void hide_other_overlay(WindowId w) override { hidden_others.push_back(w); }
   void restore_other_overlay(WindowId w) override { restored_others.push_back(w); }
-  void push_picture(OverlayKind, PictureView, int32_t, int32_t, uint8_t, Stacking) override {}
+  void push_picture(OverlayKind w, PictureView pic, int32_t x, int32_t y, uint8_t alpha, Stacking st) override {
+    pictures.push_back({w, pic.width, pic.height, x, y, alpha, st});
+  }
   void hide_overlay(OverlayKind w) override { ++(w == OverlayKind::Toast ? toast_hides : list_hides); }
   void play_sound(const NotificationSound&) override { ++sounds; }
 };

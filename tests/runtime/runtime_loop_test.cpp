@@ -6,6 +6,7 @@
 #include "base/fmt.h"
 #include "runtime/runtime.h"
 #include "runtime_fake_platform.h"
+#include "runtime_test_loop.h"
 
 namespace ach {
 namespace {
@@ -13,52 +14,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::FakePlatform;
-
-fs::path fresh_folder(const std::string& name) {
-  fs::path dir = fs::path(testing::TempDir()) / ("ach_runtime_" + name);
-  std::error_code ec;
-  fs::remove_all(dir, ec);
-  fs::create_directories(dir);
-  return dir;
-}
-
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_all(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-}
-
-// A started runtime over a fresh data folder, with the sending side of its channel.
-struct Loop {
-  FakePlatform platform;
-  ReportSender sender;
-  fs::path folder;
-  std::optional<RuntimeState> state;
-
-  explicit Loop(const std::string& name, const std::string& progress = "", const std::string& config = "") {
-    folder = fresh_folder(name);
-    if (!progress.empty()) write_all(folder / "progress.txt", progress);
-    if (!config.empty()) write_all(folder / "config.ini", config);
-  }
-  RuntimeState& start() {
-    auto [tx, rx] = ReportChannel::make();
-    sender = tx;
-    state.emplace(runtime_start(platform, std::move(rx), folder));
-    return *state;
-  }
-  Duration pass() { return runtime_pass(*state, platform); }
-  void report(uint32_t id, uint32_t percent) { sender.send({id, percent}); }
-  std::vector<std::string> unlock_lines() const {
-    std::vector<std::string> out;
-    for (const auto& l : platform.logs)
-      if (l.rfind("unlocked ", 0) == 0) out.push_back(l);
-    return out;
-  }
-};
+using test::fresh_folder;
+using test::Loop;
+using test::read_all;
+using test::write_all;
 
 TEST(RuntimeStart, ReadsWritesAndLogs) {
   Loop loop("start", "", "theme = XBOX\nvolume = 250\nbogus = 1\n");

@@ -1,0 +1,210 @@
+// The runtime's list steps pass by pass: which keys are read, the list window's pushes and
+// redraws, and what the list's settings rows, captures, reset and restore do to the runtime.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+
+#include "lang/lang.h"
+#include "runtime/runtime.h"
+#include "runtime_fake_platform.h"
+#include "runtime_test_loop.h"
+
+namespace ach {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::Loop;
+using test::read_all;
+
+constexpr char kThreeUnlocked[] =
+    "# id percent unlocked_unix\n1 100 1700000000\n2 100 1700000100\n3 100 1700000200\n";
+
+// Down on one pass, up on the next.
+void tap(Loop& loop, std::initializer_list<uint8_t> keys) {
+  for (uint8_t k : keys) loop.platform.keys.set(k);
+  loop.pass();
+  for (uint8_t k : keys) loop.platform.keys.reset(k);
+  loop.pass();
+}
+
+void open_settings_row(Loop& loop, SettingsRow row) {
+  tap(loop, {vk::F11});
+  ASSERT_TRUE(loop.state->list.open);
+  while (loop.state->list.tab != Tab::Settings) tap(loop, {vk::Tab});
+  while (loop.state->list.selection != static_cast<uint32_t>(row)) tap(loop, {vk::Down});
+}
+
+TEST(RuntimeListInput, AClosedListReadsOnlyItsChordAndAKeyAlreadyDownIsNoPress) {
+  Loop loop("list_keys", "# id percent unlocked_unix\n", "key = Ctrl+F2\n");
+  RuntimeState& s = loop.start();
+  auto& p = loop.platform;
+  loop.pass();
+  p.keys_read.reset();
+  p.key_reads = 0;
+  loop.pass();
+  EXPECT_EQ(p.key_reads, 2) << "idle: the two keys of the chord";
+  EXPECT_TRUE(p.keys_read.test(vk::Ctrl) && p.keys_read.test(0x71));
+
+  // Esc and Tab are down before the list opens: neither closes it nor switches the tab.
+  p.keys.set(vk::Esc);
+  p.keys.set(vk::Tab);
+  loop.pass();
+  p.keys.set(vk::Ctrl);
+  p.keys.set(0x71);
+  loop.pass();
+  ASSERT_TRUE(s.list.open);
+  p.keys_read.reset();
+  loop.pass();
+  EXPECT_TRUE(s.list.open);
+  EXPECT_EQ(s.list.tab, Tab::All);
+  for (uint8_t k : kListKeys) EXPECT_TRUE(p.keys_read.test(k)) << int(k);
+  EXPECT_FALSE(p.keys_read.test('A'));
+  p.keys.reset();
+  loop.pass();
+  tap(loop, {vk::Tab});
+  EXPECT_EQ(s.list.tab, Tab::Unlocked);
+  tap(loop, {vk::Esc});
+  EXPECT_FALSE(s.list.open);
+
+  // After closing, the list keys are read while the hold lasts, then no more.
+  loop.pass();
+  p.key_reads = 0;
+  loop.pass();
+  EXPECT_EQ(p.key_reads, 2);
+}
+
+TEST(RuntimeListWindow, PushedCentredOnChangesOnlyAndBelowAToast) {
+  Loop loop("list_window", kThreeUnlocked);
+  RuntimeState& s = loop.start();
+  auto& p = loop.platform;
+  p.area = {100, 50, 1600, 900, true};
+  loop.pass();
+  EXPECT_EQ(p.list_pushes(), 0u);
+
+  tap(loop, {vk::F11});
+  ASSERT_EQ(p.list_pushes(), 2u) << "the opening animation redraws every pass";
+  const auto& first = p.pictures.back();
+  EXPECT_GT(first.width, 100u);
+  EXPECT_EQ(first.x, 100 + (1600 - static_cast<int32_t>(first.width)) / 2);
+  EXPECT_EQ(first.y, 50 + (900 - static_cast<int32_t>(first.height)) / 2);
+  EXPECT_EQ(first.alpha, 255);
+  EXPECT_EQ(first.stacking, Stacking::Topmost);
+
+  p.advance(400ms);
+  loop.pass();  // animation over: this pass may still finish it
+  const size_t settled = p.list_pushes();
+  for (int i = 0; i < 20; ++i) loop.pass();
+  EXPECT_EQ(p.list_pushes(), settled) << "an untouched list is not drawn again";
+  EXPECT_FALSE(s.redraw);
+
+  tap(loop, {vk::PgDn});
+  EXPECT_GT(p.list_pushes(), settled) << "a page change redraws";
+  p.advance(400ms);
+  loop.pass();
+
+  loop.report(9, 100);  // an unlock: its toast sits above the list
+  loop.pass();
+  ASSERT_TRUE(s.toast);
+  tap(loop, {vk::PgUp});
+  auto last_list = std::find_if(p.pictures.rbegin(), p.pictures.rend(),
+                                [](const test::FakePlatform::Pushed& x) { return x.window == OverlayKind::List; });
+  ASSERT_NE(last_list, p.pictures.rend());
+  EXPECT_EQ(last_list->stacking, Stacking::BelowToast);
+
+  // A client area too small hides the list window; the list stays open and shows again.
+  p.advance(400ms);
+  loop.pass();
+  const int hides = p.list_hides;
+  p.area = {100, 50, 100, 900, true};
+  p.area.usable = false;
+  loop.pass();
+  EXPECT_EQ(p.list_hides, hides + 1);
+  EXPECT_TRUE(s.list.open);
+  const size_t hidden_at = p.list_pushes();
+  p.area = {100, 50, 1600, 900, true};
+  loop.pass();
+  EXPECT_EQ(p.list_pushes(), hidden_at + 1);
+}
+
+TEST(RuntimeListSettings, AThemeChangeIsAppliedAndShowsAPreviewAtOnce) {
+  Loop loop("list_theme", kThreeUnlocked);
+  RuntimeState& s = loop.start();
+  loop.report(10, 100);
+  loop.report(11, 100);
+  loop.pass();
+  ASSERT_TRUE(s.toast);
+  ASSERT_EQ(s.toast->kind, ToastRequest::Unlock);
+  ASSERT_EQ(s.toast_queue.size(), 1u);
+
+  open_settings_row(loop, SettingsRow::Theme);
+  tap(loop, {vk::Right});
+  EXPECT_EQ(s.settings.theme, ThemeId::xbox);
+  EXPECT_EQ(parse_settings(read_all(loop.folder / "config.ini")).theme, ThemeId::xbox);
+  EXPECT_TRUE(loop.platform.logged("setting changed: Theme"));
+  ASSERT_TRUE(s.toast);
+  EXPECT_EQ(s.toast->kind, ToastRequest::Preview) << "the unlock toast made way";
+  ASSERT_EQ(s.toast_queue.size(), 1u);
+  EXPECT_EQ(s.toast_queue.front(), (ToastRequest{ToastRequest::Unlock, 11}));
+
+  // The test notification lets a current unlock toast finish.
+  loop.report(12, 100);
+  while (s.toast) loop.pass();
+  loop.pass();
+  ASSERT_TRUE(s.toast && s.toast->kind == ToastRequest::Unlock);
+  const uint32_t showing = s.toast->id;
+  s.list.selection = static_cast<uint32_t>(SettingsRow::TestNotification);
+  tap(loop, {vk::Enter});
+  ASSERT_TRUE(s.toast);
+  EXPECT_EQ(s.toast->id, showing);
+  EXPECT_EQ(s.toast_queue.front().kind, ToastRequest::Preview);
+}
+
+TEST(RuntimeListSettings, ResetTwiceKeepsACopyAndRestoreBringsItBack) {
+  Loop loop("list_reset", kThreeUnlocked);
+  RuntimeState& s = loop.start();
+  loop.platform.unix = 1'760'000'123;
+  ASSERT_FALSE(s.first_run);
+  open_settings_row(loop, SettingsRow::Reset);
+  tap(loop, {vk::Enter});
+  EXPECT_EQ(s.progress.size(), 3u);
+  EXPECT_EQ(s.list.note, std::string(texts(0).reset_confirm));
+  tap(loop, {vk::Enter});
+  EXPECT_TRUE(s.progress.empty());
+  EXPECT_EQ(s.list.note, std::string(texts(0).reset_done));
+  EXPECT_EQ(read_all(loop.folder / "progress.backup-1760000123.txt"), kThreeUnlocked);
+  EXPECT_EQ(read_all(loop.folder / "progress.txt"), "# id percent unlocked_unix\n");
+  EXPECT_TRUE(s.first_run);
+
+  tap(loop, {vk::Down});
+  tap(loop, {vk::Enter});
+  EXPECT_EQ(s.progress.size(), 3u);
+  EXPECT_EQ(read_all(loop.folder / "progress.txt"), kThreeUnlocked);
+  EXPECT_EQ(s.list.note, std::string(texts(0).restore_done));
+}
+
+TEST(RuntimeListSettings, ACapturedChordBecomesTheListKey) {
+  Loop loop("list_capture", "# id percent unlocked_unix\n");
+  RuntimeState& s = loop.start();
+  auto& p = loop.platform;
+  open_settings_row(loop, SettingsRow::Key);
+  tap(loop, {vk::Enter});
+  p.keys_read.reset();
+  p.keys.set(vk::Ctrl);
+  loop.pass();
+  EXPECT_TRUE(p.keys_read.test('A') && p.keys_read.test(0xFE)) << "a capture reads every capturable key";
+  EXPECT_FALSE(p.keys_read.test(0xA0));
+  p.keys.set('A');
+  loop.pass();
+  p.keys.reset();
+  loop.pass();
+  EXPECT_TRUE(p.logged("list key set to Ctrl+A"));
+  EXPECT_EQ(s.key_text, "Ctrl+A");
+  EXPECT_EQ(parse_settings(read_all(loop.folder / "config.ini")).key, (KeyChord{{vk::Ctrl, 'A', 0}}));
+  EXPECT_TRUE(s.list.open);
+  tap(loop, {vk::Ctrl, 'A'});
+  EXPECT_FALSE(s.list.open) << "the new chord closes the list";
+}
+
+}  // namespace
+}  // namespace ach
