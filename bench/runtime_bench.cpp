@@ -1,9 +1,12 @@
 // One idle pass of the runtime loop (nothing to show, nothing arriving) over a platform that
-// answers at once. An idle pass runs 25 times a second for the whole game, so it must not
-// allocate: operator new is counted here, and any allocation in the measured passes fails the run.
+// answers at once, and one pass with the list open and untouched beside it. An idle pass runs 25
+// times a second for the whole game and an open list that nobody touches draws nothing, so neither
+// may allocate: operator new is counted here, and any allocation in the measured passes fails
+// the run.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <bitset>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
@@ -55,7 +58,8 @@ struct IdlePlatform final : RuntimePlatform {
   void hold_late_pad_library() override {}
   ClientArea read_client_area(WindowId) override { return {0, 0, 1920, 1080, true}; }
   bool is_foreground(WindowId) override { return true; }
-  bool key_down(uint8_t) override { return false; }
+  std::bitset<256> keys;
+  bool key_down(uint8_t vk) override { return keys.test(vk); }
   PadsNow poll_pads() override { return {}; }
   void publish_input_hold(bool) override {}
   void find_other_overlays(std::vector<WindowId>&) override {}
@@ -66,9 +70,11 @@ struct IdlePlatform final : RuntimePlatform {
   void play_sound(const NotificationSound&) override {}
 };
 
-void BM_IdlePass(benchmark::State& bench) {
+// Passes of a started runtime, after `settle` brought it into the state to measure.
+template <typename Settle>
+void run_passes(benchmark::State& bench, const char* name, Settle&& settle) {
   namespace fs = std::filesystem;
-  fs::path folder = fs::temp_directory_path() / "ach_runtime_bench";
+  fs::path folder = fs::temp_directory_path() / (std::string("ach_runtime_bench_") + name);
   std::error_code ec;
   fs::remove_all(folder, ec);
   fs::create_directories(folder, ec);
@@ -82,6 +88,7 @@ void BM_IdlePass(benchmark::State& bench) {
     return;
   }
   for (int i = 0; i < 200; ++i) runtime_pass(state, platform);  // settle: first window search etc.
+  settle(state, platform);
 
   long long passes = 0;
   long long before = g_allocations.load();
@@ -92,10 +99,26 @@ void BM_IdlePass(benchmark::State& bench) {
   long long allocations = g_allocations.load() - before;
   bench.counters["allocations_per_pass"] =
       benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(passes ? passes : 1));
-  if (allocations != 0) bench.SkipWithError("an idle pass allocated");
+  if (allocations != 0) bench.SkipWithError("a pass allocated");
   fs::remove_all(folder, ec);
 }
+
+void BM_IdlePass(benchmark::State& bench) {
+  run_passes(bench, "idle", [](RuntimeState&, IdlePlatform&) {});
+}
 BENCHMARK(BM_IdlePass);
+
+// The list open on the All tab, its opening animation over, nothing changing: no drawing at all.
+void BM_ListOpenUntouchedPass(benchmark::State& bench) {
+  run_passes(bench, "list", [&](RuntimeState& state, IdlePlatform& platform) {
+    platform.keys.set(vk::F11);
+    runtime_pass(state, platform);
+    platform.keys.reset();
+    for (int i = 0; i < 50; ++i) runtime_pass(state, platform);
+    if (!state.list.open || !state.list_window.shown) bench.SkipWithError("the list did not open");
+  });
+}
+BENCHMARK(BM_ListOpenUntouchedPass);
 
 }  // namespace
 }  // namespace ach
