@@ -1,0 +1,218 @@
+#include "ui/console_page.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/fmt.h"
+#include "gfx/image.h"
+#include "lang/lang.h"
+#include "list/list_content.h"
+#include "text/text.h"
+#include "ui/list_frame.h"
+#include "ui/settings_view.h"
+#include "ui/toast.h"
+#include "ui/toast_glyphs.h"
+
+namespace ach {
+namespace {
+
+constexpr Rgba kWhite{1, 1, 1, 1};
+constexpr Rgba kGlyphDark = rgb8(16, 21, 33);
+
+Rgba mix_rgb(Rgba a, Rgba b, float t, float alpha) {
+  return Rgba{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, alpha};
+}
+
+// The numbers that differ between the two looks' shared parts.
+struct FrameLook {
+  float column_x, column_w;
+  uint16_t strip_title_weight;
+  Rgba strip_tile;
+  float strip_icon;
+  uint16_t strip_name_weight;
+};
+
+FrameLook frame_look(ThemeId theme, const ThemePalette& pal) {
+  if (theme == ThemeId::playstation) return {60, 876, 400, Rgba{pal.text.r, pal.text.g, pal.text.b, 0.08f}, 38, 400};
+  return {410, 970, 600, rgb8(44, 44, 46), 40, 600};
+}
+
+std::string play_time_text(uint8_t language, uint64_t ms) {
+  const TextSet& t = texts(language);
+  const uint64_t minutes = ms / 60000 % 60;
+  return format("{} {} {} {}{} {}", t.time_played, ms / 3600000, t.unit_hours, minutes < 10 ? "0" : "", minutes,
+                t.unit_minutes);
+}
+
+void draw_strip(Canvas& c, ThemeId theme, const ThemePalette& pal, const FrameLook& look, uint8_t language,
+                const Pack& pack, const ProgressMap& progress, ListIcons& icons, const std::vector<uint32_t>& unlocked,
+                bool show_hidden, float s) {
+  draw_text(c, texts(language).recent_unlocked, look.column_x * s, 170 * s, look.column_w * s, 22 * s, 16 * s,
+            look.strip_title_weight, pal.text, kAlignLeft);
+  const float w = (look.column_w + 8) / 5 - 8;
+  const float icon = look.strip_icon;
+  const size_t count = std::min<size_t>(unlocked.size(), 5);
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t id = unlocked[i];
+    const float tx = look.column_x + static_cast<float>(i) * (w + 8);
+    fill_round_rect(c, tx * s, 197 * s, w * s, 60 * s, pal.radius * s, look.strip_tile);
+    if (const Image* img = icons.icon(id)) {
+      draw_image(c, *img, (tx + 8) * s, (227 - icon / 2) * s, icon * s, 4 * s, false);
+    } else {
+      draw_trophy_glyph(c, (tx + 8 + icon / 2) * s, 227 * s, 0.42f * icon * s, Paint::solid(pal.text), pal.track);
+    }
+    const EntryText et = entry_text(language, pack, progress, id, show_hidden);
+    const float n = tx + 8 + icon + 8, nw = tx + w - 8 - n;
+    draw_text_fit(c, et.name, n * s, 199 * s, nw * s, 34 * s, 14 * s, look.strip_name_weight, pal.text, kAlignLeft);
+    draw_text(c, entry_status(language, progress, id, false), n * s, 231 * s, nw * s, 19 * s, 13 * s, 400,
+              pal.text_secondary, kAlignLeft);
+    if (theme == ThemeId::xbox) {
+      draw_text(c, format("{} G", toast_score(id)), n * s, 231 * s, nw * s, 19 * s, 13 * s, 600, pal.accent,
+                kAlignRight);
+    } else {
+      draw_grade_trophy(c, (n + nw - 9) * s, 240 * s, 11 * s, console_grade_colour(console_grade(id)), true);
+    }
+  }
+}
+
+}  // namespace
+
+ConsoleGrade console_grade(uint32_t id) { return static_cast<ConsoleGrade>(toast_grade(id)); }
+
+Rgba console_grade_colour(ConsoleGrade grade) {
+  if (grade == ConsoleGrade::platinum) return rgb8(169, 212, 255);
+  return grade_colour(static_cast<TrophyGrade>(grade));
+}
+
+ConsoleCounts console_counts(const std::vector<uint32_t>& ids, const ProgressMap& progress) {
+  ConsoleCounts k;
+  for (uint32_t id : ids) {
+    const uint32_t score = toast_score(id);
+    ++k.total;
+    k.score_total += score;
+    if (unlock_time(progress, id) != 0) {
+      ++k.unlocked;
+      k.score_unlocked += score;
+      ++k.grades[static_cast<size_t>(console_grade(id))];
+    }
+  }
+  k.grades[static_cast<size_t>(ConsoleGrade::platinum)] = k.total > 0 && k.unlocked == k.total ? 1 : 0;
+  return k;
+}
+
+// Both shares in whole numbers, so an exact share never comes out one below in float arithmetic.
+std::string xbox_share_text(const ConsoleCounts& k) {
+  const uint64_t total = k.score_total == 0 ? 1 : k.score_total;
+  return format("{}%", static_cast<uint64_t>(k.score_unlocked) * 100 / total);
+}
+
+std::string playstation_share_text(const ConsoleCounts& k) {
+  const uint64_t total = k.total == 0 ? 1 : k.total;
+  return format("{}%", (static_cast<uint64_t>(k.unlocked) * 200 + total) / (2 * total));
+}
+
+ConsoleRows console_rows(ThemeId theme, bool strip) {
+  const float first = theme == ThemeId::playstation ? (strip ? 274.0f : 179.0f) : (strip ? 276.0f : 181.0f);
+  return {first, (744.0f - first) / 10.0f};
+}
+
+bool console_strip_shown(Tab tab, const ConsoleCounts& counts) { return tab == Tab::All && counts.unlocked > 0; }
+
+float settings_view_position(const ListView& view) {
+  const SettingsView& sv = view.settings;
+  // Right after the switch to the tab (or the opening), the highlight stands on the current row.
+  const bool tab_switch_last = view.tab_changed_at >= 0 && view.tab_changed_at >= view.changed_at;
+  const uint32_t previous = tab_switch_last ? sv.sel : view.previous_selection;
+  return settings_highlight_position(sv.sel, previous, sv.rows.size(), view.shown_for - view.changed_at);
+}
+
+void draw_grade_trophy(Canvas& c, float cx, float cy, float S, Rgba g, bool unlocked) {
+  Rgba light, dark;
+  if (unlocked) {
+    light = mix_rgb(g, kWhite, 0.68f, 1.0f);
+    dark = mix_rgb(g, kGlyphDark, 0.32f, 1.0f);
+  } else {
+    const Rgba pale = mix_rgb(g, rgb8(156, 168, 187), 0.42f, 0.86f);
+    light = mix_rgb(pale, kWhite, 0.33f, 0.86f + 0.33f * 0.14f);
+    dark = mix_rgb(pale, kGlyphDark, 0.32f, 0.86f + 0.32f * 0.14f);
+  }
+  const Paint paint = Paint::linear(cx - 0.42f * S, cy - 0.33f * S, cx + 0.45f * S, cy + 0.5f * S, light, dark);
+  draw_trophy_glyph(c, cx, cy, S, paint, kGlyphDark);
+}
+
+void draw_closed_padlock(Canvas& c, float cx, float cy, float size, Rgba body, Rgba hole) {
+  const float u = size / 24.0f;
+  stroke_round_rect(c, cx - 7 * u, cy - 11 * u, 14 * u, 17 * u, 7 * u, 2.5f * u, body);
+  fill_round_rect(c, cx - 9 * u, cy - 2 * u, 18 * u, 13 * u, 3 * u, body);
+  fill_circle(c, cx, cy + 3 * u, 2 * u, hole);
+  draw_line(c, cx, cy + 3 * u, cx, cy + 7 * u, 2 * u, hole);
+}
+
+std::vector<uint32_t> draw_page_frame(Canvas& c, ThemeId theme, const ThemePalette& pal, uint8_t language,
+                                      const Pack& pack, const ProgressMap& progress, ListIcons& icons,
+                                      const ListView& view, float s) {
+  const TextSet& t = texts(language);
+  const FrameLook look = frame_look(theme, pal);
+  const std::vector<uint32_t> ids = list_ids(pack, progress);
+  const ListCounts counts = list_counts(ids, progress);
+
+  // 1. The strip of latest unlocks.
+  if (view.tab == Tab::All && counts.unlocked > 0) {
+    draw_strip(c, theme, pal, look, language, pack, progress, icons, tab_ids(ids, progress, Tab::Unlocked),
+               view.show_hidden, s);
+  }
+  // 2. Play time.
+  if (view.play_time) {
+    draw_text(c, play_time_text(language, *view.play_time), 990 * s, 118 * s, 390 * s, 38 * s, 18 * s, 600, pal.text,
+              kAlignRight);
+  }
+  // 3.-5. Tab bar, separator, hint bar.
+  draw_tab_bar(c, pal, language, counts, view, 60, 120, 1320, tab_style(theme), s);
+  fill_round_rect(c, 60 * s, 754 * s, 1320 * s, 1 * s, 0, pal.hairline);
+  draw_hint_bar(c, pal, language, theme, view, 60, 771, s);
+
+  // 6. The tab's body.
+  if (view.tab == Tab::Settings) {
+    const console_detail::Box b = console_detail::kSettingsBox;
+    draw_settings(c, pal, b.x * s, b.y * s, b.w * s, b.h * s, view.settings, settings_view_position(view), s);
+    return {};
+  }
+  if (view.tab == Tab::Hundred) return {};
+
+  const std::vector<uint32_t> tab = tab_ids(ids, progress, view.tab);
+  const uint32_t pages = page_count(tab.size(), kConsoleRowsPerPage, 0);
+  const uint32_t page = std::min(view.page, pages - 1);
+  draw_text(c, fill_placeholders(t.page_of, std::to_string(page + 1), std::to_string(pages)), 1110 * s, 769 * s,
+            270 * s, 28 * s, 16 * s, 600, pal.text_secondary, kAlignRight);
+  if (tab.empty()) {
+    draw_text(c, pack.ids.empty() ? t.no_names : t.empty_list, 80 * s, 350 * s, 1280 * s, 110 * s, 24 * s, 400,
+              pal.text_secondary, kAlignCentre);
+    return {};
+  }
+  // 7. The rows of the shown page.
+  const size_t first = static_cast<size_t>(page) * kConsoleRowsPerPage;
+  const size_t last = std::min(tab.size(), first + kConsoleRowsPerPage);
+  return std::vector<uint32_t>(tab.begin() + static_cast<std::ptrdiff_t>(first),
+                               tab.begin() + static_cast<std::ptrdiff_t>(last));
+}
+
+namespace console_detail {
+uint32_t selected_row(const ListView& view, size_t rows) {
+  if (rows == 0) return 0;
+  return std::min<uint32_t>(view.row, static_cast<uint32_t>(rows - 1));
+}
+Entry console_entry(uint8_t language, const Pack& pack, const ProgressMap& progress, ListIcons& icons, uint32_t id,
+                    bool show_hidden) {
+  Entry e;
+  e.text = entry_text(language, pack, progress, id, show_hidden);
+  e.unlocked = unlock_time(progress, id) != 0;
+  e.status = entry_status(language, progress, id, e.text.masked);
+  if (!e.text.masked) e.icon = icons.icon(id);
+  const auto it = progress.find(id);
+  if (!e.text.masked && !e.unlocked && it != progress.end()) e.percent = std::min<uint32_t>(it->second.percent, 100);
+  return e;
+}
+
+}  // namespace console_detail
+
+}  // namespace ach

@@ -1,0 +1,363 @@
+#include "ui/console_page.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+
+#include "gfx/backdrop.h"
+#include "gfx/frame.h"
+#include "gfx/image.h"
+#include "lang/lang.h"
+#include "settings/settings.h"
+#include "text/text.h"
+#include "ui/settings_view.h"
+
+namespace ach {
+namespace {
+
+// Icons for every id, recording which ids were asked for.
+struct RecordingIcons final : ListIcons {
+  Image image;
+  std::set<uint32_t> asked;
+  bool give = true;
+  RecordingIcons() {
+    image.width = image.height = 8;
+    image.pixels.assign(64, rgba_unit(200, 40, 40, 255));
+  }
+  const Image* icon(uint32_t id) override {
+    asked.insert(id);
+    return give ? &image : nullptr;
+  }
+};
+
+class ConsolePageTest : public ::testing::Test {
+ protected:
+  void SetUp() override { set_glyph_source(&fixed_glyph_source()); }
+  void TearDown() override { set_glyph_source(nullptr); }
+
+  static Pack pack_of(uint32_t n, uint32_t first = 1) {
+    Pack p;
+    p.name = "Test pack";
+    for (uint32_t i = 0; i < n; ++i) p.ids.push_back(first + i);
+    return p;
+  }
+  static ProgressMap unlocked(std::initializer_list<uint32_t> ids, uint64_t when = 1'790'000'000) {
+    ProgressMap m;
+    for (uint32_t id : ids) m[id] = AchievementProgress{100, when++};
+    return m;
+  }
+  static Canvas page(ThemeId theme, const Pack& pack, const ProgressMap& progress, const ListView& view,
+                     ListIcons& icons) {
+    return theme == ThemeId::xbox ? draw_xbox_page(0, 1.0f, pack, progress, icons, view)
+                                  : draw_playstation_page(0, 1.0f, pack, progress, icons, view);
+  }
+  static bool is(const Pixel& p, Rgba c) {
+    const Pixel q = premultiply(c);
+    return std::fabs(p.r - q.r) < 1e-3f && std::fabs(p.g - q.g) < 1e-3f && std::fabs(p.b - q.b) < 1e-3f &&
+           std::fabs(p.a - q.a) < 1e-3f;
+  }
+  // The top of the first xbox row: the first pixel down column 700 in a row colour.
+  static int first_xbox_row(const Canvas& c) {
+    for (uint32_t y = 150; y < 400; ++y) {
+      if (is(c.at(700, y), rgb8(44, 44, 46)) || is(c.at(700, y), rgb8(60, 60, 60))) return static_cast<int>(y);
+    }
+    return -1;
+  }
+  static bool same_region(const Canvas& a, const Canvas& b, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h) {
+    for (uint32_t y = y0; y < y0 + h; ++y)
+      for (uint32_t x = x0; x < x0 + w; ++x)
+        if (!(a.at(x, y) == b.at(x, y))) return false;
+    return true;
+  }
+};
+
+TEST_F(ConsolePageTest, RowsStartLowerUnderTheStrip) {
+  struct Geometry {
+    ThemeId theme;
+    bool strip;
+    float first, pitch;
+  };
+  const Geometry geometry[] = {{ThemeId::xbox, false, 181, 56.3f},
+                               {ThemeId::xbox, true, 276, 46.8f},
+                               {ThemeId::playstation, false, 179, 56.5f},
+                               {ThemeId::playstation, true, 274, 47.0f}};
+  for (const Geometry& g : geometry) {
+    const ConsoleRows r = console_rows(g.theme, g.strip);
+    EXPECT_FLOAT_EQ(r.first_y, g.first);
+    EXPECT_NEAR(r.pitch, g.pitch, 1e-4f);
+  }
+
+  // Drawn: the strip (and with it the lower rows) only on All, on every page, once one is unlocked.
+  struct Case {
+    const char* what;
+    ProgressMap progress;
+    Tab tab;
+    uint32_t page;
+    int first_row;
+  };
+  const Case cases[] = {
+      {"nothing unlocked", {}, Tab::All, 0, 181},
+      {"one unlocked", unlocked({30}), Tab::All, 0, 276},
+      {"one unlocked, a later page", unlocked({30}), Tab::All, 3, 276},
+      {"one unlocked, Locked tab", unlocked({30}), Tab::Locked, 0, 181},
+  };
+  RecordingIcons icons;
+  for (const Case& c : cases) {
+    ListView v;
+    v.tab = c.tab;
+    v.page = c.page;
+    v.row = 5;
+    const Canvas canvas = page(ThemeId::xbox, pack_of(54), c.progress, v, icons);
+    EXPECT_EQ(first_xbox_row(canvas), c.first_row) << c.what;
+    // The first strip tile sits at (410, 197); y 234 falls between the first two rows without it.
+    EXPECT_EQ(is(canvas.at(413, 234), rgb8(44, 44, 46)), c.first_row == 276) << c.what;
+  }
+}
+
+TEST_F(ConsolePageTest, HeaderCountsAndShares) {
+  struct Case {
+    const char* what;
+    Pack pack;
+    ProgressMap progress;
+    const char* xbox, *playstation;
+    uint32_t platinum;
+  };
+  ProgressMap all54, all53;
+  for (uint32_t id = 1; id <= 54; ++id) {
+    all54[id] = AchievementProgress{100, 1'790'000'000 + id};
+    if (id != 13) all53[id] = all54[id];
+  }
+  const Case cases[] = {
+      {"nothing unlocked", pack_of(54), {}, "0%", "0%", 0},
+      {"two of three", pack_of(3), unlocked({1, 2}), "55%", "67%", 0},  // 25 of 45 G, truncated
+      {"every built-in one", pack_of(54), all54, "100%", "100%", 1},
+      {"all but one", pack_of(54), all53, "90%", "98%", 0},
+      {"ids outside the tables", pack_of(3, 100), unlocked({100}), "0%", "33%", 0},
+      {"no ids", Pack{}, {}, "0%", "0%", 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint32_t> ids = c.pack.ids;
+    for (const auto& [id, _] : c.progress)
+      if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+    const ConsoleCounts k = console_counts(ids, c.progress);
+    EXPECT_EQ(playstation_share_text(k), c.playstation) << c.what;
+    EXPECT_EQ(k.grades[3], c.platinum) << c.what;
+    EXPECT_EQ(xbox_share_text(k), c.xbox) << c.what;
+  }
+  ConsoleCounts k;
+  k.score_unlocked = 666, k.score_total = 1000;
+  EXPECT_EQ(xbox_share_text(k), "66%");
+  // Exact shares are not pulled one down by float rounding.
+  for (uint32_t u = 0; u <= 100; ++u) {
+    k.score_unlocked = u * 7, k.score_total = 700;
+    EXPECT_EQ(xbox_share_text(k), std::to_string(u) + "%");
+  }
+  // Grades per unlocked id: 1 bronze, 2 silver, 6 gold.
+  const ConsoleCounts g = console_counts({1, 2, 6, 7}, unlocked({1, 2, 6}));
+  EXPECT_EQ(g.grades[0], 1u);
+  EXPECT_EQ(g.grades[1], 1u);
+  EXPECT_EQ(g.grades[2], 1u);
+  EXPECT_EQ(g.grades[3], 0u);
+}
+
+TEST_F(ConsolePageTest, PlaystationSeparatorsLeaveTheSelectedRowAlone) {
+  RecordingIcons icons;
+  const Canvas backdrop = backdrop_canvas(kBackdropBlue, 1.0f);
+  const ConsoleRows geo = console_rows(ThemeId::playstation, false);
+  for (uint32_t sel : {0u, 4u, 9u}) {
+    ListView v;
+    v.tab = Tab::Locked;
+    v.row = sel;
+    const Canvas c = page(ThemeId::playstation, pack_of(54), {}, v, icons);
+    for (uint32_t k = 0; k < 10; ++k) {
+      const auto y = static_cast<uint32_t>(std::floor(geo.first_y + static_cast<float>(k) * geo.pitch - 3));
+      const bool want = k != 0 && k != sel && k != sel + 1;
+      EXPECT_EQ(!(c.at(500, y) == backdrop.at(500, y)), want) << "selected " << sel << ", row " << k;
+    }
+  }
+}
+
+TEST_F(ConsolePageTest, MaskedSelectedRowShowsThePadlockAndItsTexts) {
+  Pack pack = pack_of(5);
+  pack.hidden = {3};
+  ProgressMap progress;
+  progress[3] = AchievementProgress{40, 0};  // under way, but secret: no bar, no percent
+  ListView v;
+  v.tab = Tab::All;
+  v.row = 2;
+  RecordingIcons icons;
+  const Canvas c = draw_xbox_page(0, 1.0f, pack, progress, icons, v);
+  EXPECT_EQ(icons.asked.count(3), 0u) << "a secret entry's picture is never asked for";
+  // The padlock's body covers the big picture's centre in its grey.
+  EXPECT_TRUE(is(c.at(195, 450), rgb8(169, 169, 176)));
+  // Texts in the detail column are the masked ones: compare with them drawn alone.
+  Canvas want = c;
+  const Canvas bare = backdrop_canvas(kBackdropGrey, 1.0f);
+  struct Text {
+    const char* text;
+    float y, h, size;
+    uint16_t weight;
+    Rgba colour;
+    bool fit;
+  };
+  const Text lines[] = {{"Hidden achievement", 522, 54, 20, 600, Rgba{1, 1, 1, 1}, true},
+                        {"Keep playing to reveal it", 578, 60, 15, 400, rgb8(228, 228, 232), true},
+                        {"Locked", 644, 26, 15, 400, rgb8(169, 169, 176), false}};
+  for (const Text& t : lines) {
+    Canvas alone = bare;
+    if (t.fit) {
+      draw_text_fit(alone, t.text, 60, t.y, 305, t.h, t.size, t.weight, t.colour, kAlignCentre);
+    } else {
+      draw_text(alone, t.text, 60, t.y, 305, t.h, t.size, t.weight, t.colour, kAlignCentre);
+    }
+    EXPECT_TRUE(same_region(c, alone, 40, static_cast<uint32_t>(t.y), 345, static_cast<uint32_t>(t.h))) << t.text;
+  }
+  // Row 2 has no progress bar: the strip along its bottom is plain row colour.
+  const ConsoleRows geo = console_rows(ThemeId::xbox, false);
+  const float y = geo.first_y + 2 * geo.pitch, h = geo.pitch - 6, t = 410 + h + 8;
+  EXPECT_TRUE(is(c.at(static_cast<uint32_t>(t + 20), static_cast<uint32_t>(y + h - 3)), rgb8(60, 60, 60)));
+  // ... while an open entry under way has one.
+  pack.hidden.clear();
+  const Canvas open = draw_xbox_page(0, 1.0f, pack, progress, icons, v);
+  EXPECT_TRUE(is(open.at(static_cast<uint32_t>(t + 20), static_cast<uint32_t>(y + h - 3)), rgb8(103, 223, 81)));
+}
+
+TEST_F(ConsolePageTest, PagingOverFourThousandAchievements) {
+  const Pack pack = pack_of(4096);
+  RecordingIcons icons;
+  Canvas c(1440, 810);
+  struct Case {
+    uint32_t page;
+    size_t rows;
+    uint32_t first_id;
+  };
+  // 4096 ids: 410 pages, the last holding 6; a page past the end shows the last.
+  const Case cases[] = {{0, 10, 1}, {1, 10, 11}, {409, 6, 4091}, {5000, 6, 4091}};
+  for (const Case& k : cases) {
+    ListView v;
+    v.tab = Tab::All;
+    v.page = k.page;
+    icons.asked.clear();
+    const std::vector<uint32_t> rows =
+        draw_page_frame(c, ThemeId::xbox, theme_palette(ThemeId::xbox), 0, pack, {}, icons, v, 1.0f);
+    ASSERT_EQ(rows.size(), k.rows) << k.page;
+    EXPECT_EQ(rows.front(), k.first_id) << k.page;
+    EXPECT_EQ(rows.back(), k.first_id + k.rows - 1) << k.page;
+  }
+  // Only the shown rows' pictures are asked for.
+  ListView v;
+  v.tab = Tab::All;
+  v.page = 200;
+  icons.asked.clear();
+  draw_xbox_page(0, 1.0f, pack, {}, icons, v);
+  EXPECT_EQ(icons.asked, (std::set<uint32_t>{2001, 2002, 2003, 2004, 2005, 2006, 2007, 2008, 2009, 2010}));
+}
+
+TEST_F(ConsolePageTest, EmptyTabShowsItsTextWithoutSummaryOrRows) {
+  RecordingIcons icons;
+  const Canvas bare = backdrop_canvas(kBackdropGrey, 1.0f);
+  ListView v;
+  v.tab = Tab::Unlocked;
+  Canvas c(1440, 810);
+  EXPECT_TRUE(draw_page_frame(c, ThemeId::xbox, theme_palette(ThemeId::xbox), 0, pack_of(54), {}, icons, v, 1.0f)
+                  .empty());
+  const Canvas shown = draw_xbox_page(0, 1.0f, pack_of(54), {}, icons, v);
+  EXPECT_TRUE(same_region(shown, bare, 60, 178, 315, 130)) << "no summary";
+  EXPECT_EQ(first_xbox_row(shown), -1) << "no rows";
+  EXPECT_FALSE(same_region(shown, bare, 80, 350, 1280, 110)) << "the empty text";
+  EXPECT_FALSE(same_region(shown, bare, 1110, 769, 270, 28)) << "the page text";
+  EXPECT_TRUE(icons.asked.empty());
+}
+
+TEST_F(ConsolePageTest, LongNamesStayInTheirBoxes) {
+  Pack pack = pack_of(10);
+  const std::string long_name(500, 'W');
+  for (uint32_t id : pack.ids) pack.names[id] = PackEntryText{long_name, long_name};
+  RecordingIcons icons;
+  ListView v;
+  v.tab = Tab::All;
+  v.row = 3;
+  const Canvas c = draw_xbox_page(0, 1.0f, pack, unlocked({1}), icons, v);
+  const ConsoleRows geo = console_rows(ThemeId::xbox, true);
+  const float h = geo.pitch - 6;
+  for (uint32_t k = 0; k < 10; ++k) {
+    const float y = geo.first_y + static_cast<float>(k) * geo.pitch;
+    const Rgba fill = k == 3 ? rgb8(60, 60, 60) : rgb8(44, 44, 46);
+    // Between the name column (ends at 410 + h + 8 + 560) and the status column (starts at 1150).
+    for (uint32_t x = static_cast<uint32_t>(std::ceil(418 + h + 560)); x < 1150; ++x) {
+      for (float dy : {h * 0.3f, h * 0.5f, h * 0.7f}) {
+        ASSERT_TRUE(is(c.at(x, static_cast<uint32_t>(y + dy)), fill)) << "row " << k << " at " << x;
+      }
+    }
+  }
+}
+
+TEST_F(ConsolePageTest, SettingsTabDrawsTheViewInItsBox) {
+  RecordingIcons icons;
+  ListView v;
+  v.tab = Tab::Settings;
+  v.settings.rows = settings_rows(Settings{}, 0, Hint::Xbox);
+  v.settings.sel = 2;
+  v.previous_selection = 2;
+  v.shown_for = 5;
+  for (ThemeId theme : {ThemeId::xbox, ThemeId::playstation}) {
+    const Canvas c = page(theme, pack_of(54), unlocked({4}), v, icons);
+    ASSERT_FALSE(c.patches.empty()) << "the highlight goes over the rows as patches";
+    size_t x0 = c.width, x1 = 0, y0 = c.height;
+    for (const Patch& p : c.patches) {
+      x0 = std::min(x0, p.index % c.width), x1 = std::max(x1, p.index % c.width);
+      y0 = std::min(y0, p.index / c.width);
+    }
+    EXPECT_EQ(x0, 155u);
+    EXPECT_EQ(x1, 1284u);
+    EXPECT_EQ(y0, 172u + 2 * 39u);
+  }
+  EXPECT_TRUE(icons.asked.empty());
+}
+
+TEST_F(ConsolePageTest, HighlightStandsStillRightAfterSwitchingToSettings) {
+  ListView v;
+  v.tab = Tab::Settings;
+  v.settings.rows.resize(13);
+  v.settings.sel = 6;
+  v.previous_selection = 2;  // an old move, from before the switch
+  v.shown_for = 3.05f;
+  v.changed_at = 3.0f;
+  v.tab_changed_at = 3.0f;
+  EXPECT_FLOAT_EQ(settings_view_position(v), 6.0f);
+  v.tab_changed_at = 1.0f;  // the tab was switched earlier; this change is a move
+  EXPECT_LT(settings_view_position(v), 6.0f);
+  EXPECT_GT(settings_view_position(v), 2.0f);
+}
+
+// Every language on every tab of both looks, tiny and with CJK names: drawn without a fault.
+TEST_F(ConsolePageTest, EveryLanguageAndTabDraws) {
+  Pack pack = pack_of(30);
+  pack.hidden = {2, 3};
+  for (uint32_t id : pack.ids) pack.names[id] = PackEntryText{"\xE4\xB8\x80\xE4\xB8\xAA\xE9\x9D\x9E\xE5\xB8\xB8", ""};
+  ProgressMap progress = unlocked({1, 5, 9});
+  progress[7] = AchievementProgress{255, 0};  // a stored percent beyond 100
+  RecordingIcons icons;
+  icons.give = false;
+  for (uint8_t lang = 0; lang < kLanguageCount; ++lang) {
+    for (uint8_t tab = 0; tab < kTabCount; ++tab) {
+      ListView v;
+      v.tab = static_cast<Tab>(tab);
+      v.row = 9;
+      v.play_time = 3'600'000ull * 41 + 60'000 * 7;
+      v.settings.rows = settings_rows(Settings{}, lang, Hint::PlayStation);
+      v.settings.note = std::string(texts(lang).pad_rejected);
+      for (ThemeId theme : {ThemeId::xbox, ThemeId::playstation}) {
+        const Canvas c = theme == ThemeId::xbox ? draw_xbox_page(lang, 0.25f, pack, progress, icons, v)
+                                                : draw_playstation_page(lang, 0.25f, pack, progress, icons, v);
+        EXPECT_EQ(c.width, 360u);
+        EXPECT_EQ(c.height, 203u);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ach
