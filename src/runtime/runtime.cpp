@@ -9,6 +9,7 @@
 #include "skin/theme.h"
 #include "skin/theme_id.h"
 #include "gfx/frame.h"
+#include "ui/settings_view.h"
 #include "ui/toast.h"
 #include "ui/toast_input.h"
 
@@ -202,6 +203,20 @@ struct CachedListIcons final : ListIcons {
   const Image* icon(uint32_t id) override { return cache ? icon_for(*cache, pack, id) : nullptr; }
 };
 
+// The Settings tab's rows from the settings in force, so a change shows on the frame it is made.
+void fill_settings_view(RuntimeState& s) {
+  ListWindow& w = s.list_window;
+  ListView& v = w.view;
+  const ListState& l = s.list;
+  v.settings.rows = settings_rows(s.settings, s.language, l.hint);
+  v.settings.sel = l.selection;
+  if (v.settings.note != l.note) v.settings.note = l.note;
+  if (l.tab == Tab::Settings && l.selection != w.drawn_selection) w.selection_moved_at = l.change_instant;
+  w.drawn_selection = l.selection;
+  const bool moving = w.selection_moved_at && *w.selection_moved_at == l.change_instant;
+  v.previous_selection = moving ? l.previous_selection : l.selection;
+}
+
 // The view the pages draw from, updated in place so that an unchanged string keeps its buffer.
 void fill_list_view(RuntimeState& s, Instant now) {
   ListView& v = s.list_window.view;
@@ -215,9 +230,7 @@ void fill_list_view(RuntimeState& s, Instant now) {
   v.show_hidden = s.settings.hidden;
   v.hint = l.hint;
   if (v.list_key_text != s.key_text) v.list_key_text = s.key_text;
-  v.settings.sel = l.selection;
-  v.previous_selection = l.previous_selection;
-  if (v.settings.note != l.note) v.settings.note = l.note;
+  fill_settings_view(s);
 }
 
 void draw_list(RuntimeState& s, RuntimePlatform& p, Instant now) {
