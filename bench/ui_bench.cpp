@@ -3,11 +3,18 @@
 // picture and the rare effects (12 particles), and the same plus the conversion to window bytes.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
+#include "gfx/backdrop.h"
 #include "gfx/frame.h"
 #include "gfx/image.h"
 #include "skin/theme.h"
+#include "settings/settings.h"
+#include "ui/console_page.h"
+#include "ui/settings_view.h"
 #include "ui/toast.h"
 
 namespace {
@@ -61,6 +68,130 @@ void toast_args(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_RenderToast)->Apply(toast_args);
 BENCHMARK(BM_RenderAndComposeToast)->Apply(toast_args);
+
+// ---- console list pages and the Settings tab ----
+//
+// Each console page with the 54 built-in achievements drawn from scratch (a cache miss) at the list
+// scale of a 1440 × 810 and a 2880 × 1620 client, beside memcpy of a canvas of the same size; and a
+// Settings selection-move frame (kept rows, only the highlight blended) beside a full redraw of
+// the tab.
+
+struct BenchIcons final : ListIcons {
+  const Image* icon(uint32_t) override {
+    static const Image im = bench_icon();
+    return &im;
+  }
+};
+
+const Pack& bench_pack() {
+  static const Pack p = [] {
+    Pack pack;
+    pack.name = "Grand Theft Auto VI";
+    for (uint32_t id = 1; id <= 54; ++id) {
+      pack.ids.push_back(id);
+      std::string name = "Achievement name ";
+      name += std::to_string(id);
+      pack.names[id] = PackEntryText{name, "What it takes to earn it, in a line"};
+    }
+    pack.hidden = {4, 17};
+    return pack;
+  }();
+  return p;
+}
+
+ProgressMap bench_progress() {
+  ProgressMap m;
+  for (uint32_t id : {1u, 2u, 5u, 6u, 9u, 13u, 21u, 30u}) m[id] = AchievementProgress{100, 1'795'000'000 + id * 3600};
+  m[3] = AchievementProgress{40, 0};
+  return m;
+}
+
+ListView bench_view(Tab tab) {
+  ListView v;
+  v.tab = tab;
+  v.row = 2;
+  v.shown_for = 10;
+  v.changed_at = 5;
+  v.hint = Hint::Xbox;
+  v.list_key_text = "F11";
+  v.play_time = 3'600'000ull * 41;
+  v.settings.rows = settings_rows(Settings{}, 0, Hint::Xbox);
+  v.settings.sel = 3;
+  v.previous_selection = 2;
+  return v;
+}
+
+float client_scale(int64_t client_width) {
+  return list_scale(ThemeId::xbox, 1.0f, static_cast<float>(client_width), static_cast<float>(client_width) * 0.5625f);
+}
+
+Canvas console_page(ThemeId theme, float scale, const ListView& v) {
+  static BenchIcons icons;
+  static const ProgressMap progress = bench_progress();
+  return theme == ThemeId::xbox ? draw_xbox_page(0, scale, bench_pack(), progress, icons, v)
+                                : draw_playstation_page(0, scale, bench_pack(), progress, icons, v);
+}
+
+void BM_ConsolePageMiss(benchmark::State& state) {
+  const auto theme = static_cast<ThemeId>(state.range(0));
+  const float scale = client_scale(state.range(1));
+  const ListView v = bench_view(Tab::All);
+  for (auto _ : state) {
+    Canvas c = console_page(theme, scale, v);
+    benchmark::DoNotOptimize(c.data());
+    recycle_canvas(std::move(c));  // as the page cache hands the old page back
+  }
+  state.SetLabel(theme_setting_text(theme).data());
+}
+BENCHMARK(BM_ConsolePageMiss)
+    ->Args({1, 1440})->Args({1, 2880})->Args({2, 1440})->Args({2, 2880})
+    ->ArgNames({"theme", "client"})->Unit(benchmark::kMillisecond);
+
+// The reference: streaming a canvas of the page's size once.
+void BM_PageCanvasMemcpy(benchmark::State& state) {
+  const float scale = client_scale(state.range(0));
+  const size_t n = static_cast<size_t>(std::lround(1440 * scale)) * static_cast<size_t>(std::lround(810 * scale));
+  std::vector<Pixel> a(n, Pixel{0.1f, 0.2f, 0.3f, 0.5f}), b(n);
+  for (auto _ : state) {
+    std::memcpy(static_cast<void*>(b.data()), a.data(), n * sizeof(Pixel));
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_PageCanvasMemcpy)->Arg(1440)->Arg(2880)->ArgName("client")->Unit(benchmark::kMillisecond);
+
+// A frame of a selection move on the Settings tab: the kept page shared, the highlight blended
+// over it at this moment of its slide.
+void BM_SettingsMoveFrame(benchmark::State& state) {
+  const auto theme = static_cast<ThemeId>(state.range(0));
+  const float s = client_scale(1440);
+  const ListView v = bench_view(Tab::Settings);
+  const Canvas kept = console_page(theme, s, v);
+  const ThemePalette pal = theme_palette(theme);
+  int frame = 0;
+  for (auto _ : state) {
+    Canvas f = kept;
+    f.patches.clear();
+    const float position = settings_highlight_position(3, 2, 13, 0.016f * static_cast<float>(frame++ % 14));
+    blend_settings_highlight(f, pal, 155 * s, 172 * s, 1130 * s, 576 * s, 13, position, s);
+    benchmark::DoNotOptimize(f.patches.data());
+  }
+  state.SetLabel(theme_setting_text(theme).data());
+}
+BENCHMARK(BM_SettingsMoveFrame)->Arg(1)->Arg(2)->ArgName("theme")->Unit(benchmark::kMillisecond);
+
+// The same frame drawn whole: the page with the Settings tab from scratch.
+void BM_SettingsFullRedraw(benchmark::State& state) {
+  const auto theme = static_cast<ThemeId>(state.range(0));
+  const float s = client_scale(1440);
+  const ListView v = bench_view(Tab::Settings);
+  for (auto _ : state) {
+    Canvas c = console_page(theme, s, v);
+    benchmark::DoNotOptimize(c.data());
+    recycle_canvas(std::move(c));
+  }
+  state.SetLabel(theme_setting_text(theme).data());
+}
+BENCHMARK(BM_SettingsFullRedraw)->Arg(1)->Arg(2)->ArgName("theme")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
