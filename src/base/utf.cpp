@@ -163,6 +163,19 @@ std::filesystem::path path_from_utf8(std::string_view s) {
 }
 
 #ifdef _WIN32
+std::optional<std::string> file_name_utf8(const std::filesystem::path& p) {
+  const std::wstring n = p.filename().native();
+  return utf16_to_utf8_strict(std::u16string_view(reinterpret_cast<const char16_t*>(n.data()), n.size()));
+}
+#else
+std::optional<std::string> file_name_utf8(const std::filesystem::path& p) {
+  std::string n = p.filename().native();
+  if (!utf8_valid(n)) return std::nullopt;
+  return n;
+}
+#endif
+
+#ifdef _WIN32
 std::wstring widen(std::string_view s) {
   std::u16string u = utf8_to_utf16(s);
   return std::wstring(u.begin(), u.end());

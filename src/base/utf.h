@@ -29,6 +29,8 @@ std::string_view trim_unicode_space(std::string_view s);
 
 // Paths from and to UTF-8, the same on both builds.
 std::filesystem::path path_from_utf8(std::string_view s);
+// The last component of a path as UTF-8, or nothing when the system's name is not valid Unicode.
+std::optional<std::string> file_name_utf8(const std::filesystem::path& p);
 
 #ifdef _WIN32
 std::wstring widen(std::string_view s);

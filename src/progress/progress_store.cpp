@@ -73,19 +73,6 @@ void parse_line(std::string_view line, ProgressMap& map) {
   map[static_cast<uint32_t>(id)] = e;
 }
 
-#ifdef _WIN32
-std::optional<std::string> file_name_utf8(const fs::path& p) {
-  const std::wstring n = p.filename().native();
-  return utf16_to_utf8_strict(std::u16string_view(reinterpret_cast<const char16_t*>(n.data()), n.size()));
-}
-#else
-std::optional<std::string> file_name_utf8(const fs::path& p) {
-  std::string n = p.filename().native();
-  if (!utf8_valid(n)) return std::nullopt;
-  return n;
-}
-#endif
-
 }  // namespace
 
 ProgressMap parse_progress(std::string_view text) {

@@ -20,4 +20,10 @@ std::filesystem::path save_folder_candidate(const std::filesystem::path& host_da
   return host_data_folder / "7952987A" / "saves";
 }
 
+std::vector<std::filesystem::path> save_roots(const EnvFn& env) {
+  std::vector<std::filesystem::path> roots = host_data_folders(env);
+  for (auto& folder : roots) folder = save_folder_candidate(folder);
+  return roots;
+}
+
 }  // namespace ach

@@ -14,4 +14,7 @@ std::vector<std::filesystem::path> host_data_folders(const EnvFn& env);
 // <host data folder>\7952987A\saves
 std::filesystem::path save_folder_candidate(const std::filesystem::path& host_data_folder);
 
+// The save folder candidates of every host data folder, in their order: where the save reader looks.
+std::vector<std::filesystem::path> save_roots(const EnvFn& env);
+
 }  // namespace ach

@@ -90,6 +90,10 @@ TEST(HostDataFolders, HostVariablesInOrderThenLocalFolders) {
   EXPECT_EQ(bare[0], fs::path("/f"));
   EXPECT_EQ(bare[1], fs::path(".") / "quon" / "data");
   EXPECT_EQ(save_folder_candidate("/f"), fs::path("/f") / "7952987A" / "saves");
+  auto roots = save_roots(env_of({{"FENWY_DATA_DIR", "/f"}}));
+  ASSERT_EQ(roots.size(), 5u);
+  EXPECT_EQ(roots[0], fs::path("/f") / "7952987A" / "saves");
+  EXPECT_EQ(roots[4], fs::path(".") / "mirelan" / "7952987A" / "saves");
 }
 
 }  // namespace
