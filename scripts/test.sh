@@ -18,16 +18,19 @@ cmake --preset win64 >/dev/null
 cmake --build --preset win64 -j "$jobs"
 
 echo "== win64 tests under Wine"
-export ACH_WINEPREFIX="$root/build/win64/wineprefix"
-bash scripts/wine-setup "$ACH_WINEPREFIX"
+# The display comes first: the prefix's desktop process starts with its services in wine-setup and
+# stays on the display it started on.
 xvfb_pid=""
 if [ -z "${DISPLAY:-}" ]; then
-  for n in $(seq 90 120); do [ -e /tmp/.X11-unix/X$n ] || break; done
-  Xvfb :$n -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+  n=90
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb_pid=$!
-  export DISPLAY=:$n
-  sleep 1
+  export DISPLAY=":$n"
+  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
 fi
+export ACH_WINEPREFIX="$root/build/win64/wineprefix"
+bash scripts/wine-setup "$ACH_WINEPREFIX"
 win_rc=0
 ctest --preset win64 -j "$(( jobs < 4 ? jobs : 4 ))" || win_rc=$?
 WINEPREFIX="$ACH_WINEPREFIX" wineserver -k 2>/dev/null || true

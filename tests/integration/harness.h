@@ -144,25 +144,34 @@ inline std::vector<std::string> log_messages(std::string_view log) {
 // Environment changes for one run: a value sets the variable (an empty value too), nothing removes it.
 class Env {
  public:
-  Env& set(std::string name, std::string value) { return put(std::move(name), to_wide(value)); }
-  Env& set(std::string name, const char* value) { return put(std::move(name), to_wide(value)); }
-  Env& set(std::string name, const fs::path& value) { return put(std::move(name), value.wstring()); }
+  struct Entry {
+    std::string name;
+    bool present = false;  // false: removed for the run
+    std::wstring value;
+  };
+
+  Env& set(std::string name, std::string value) { return put(std::move(name), true, to_wide(value)); }
+  Env& set(std::string name, const char* value) { return put(std::move(name), true, to_wide(value)); }
+  Env& set(std::string name, const fs::path& value) { return put(std::move(name), true, value.wstring()); }
   // Any UTF-16, also what UTF-8 cannot say (an unpaired surrogate).
-  Env& set_wide(std::string name, std::wstring value) { return put(std::move(name), std::move(value)); }
-  Env& unset(std::string name) { return put(std::move(name), std::nullopt); }
-  const std::vector<std::pair<std::string, std::optional<std::wstring>>>& entries() const { return entries_; }
+  Env& set_wide(std::string name, std::wstring value) { return put(std::move(name), true, std::move(value)); }
+  Env& unset(std::string name) { return put(std::move(name), false, {}); }
+  const std::vector<Entry>& entries() const { return entries_; }
 
  private:
-  Env& put(std::string name, std::optional<std::wstring> value) {
+  // Plain fields rather than optional<wstring>: GCC 12 takes moves of an empty one for reads of
+  // uninitialised memory (-Wmaybe-uninitialized).
+  Env& put(std::string name, bool present, std::wstring value) {
     for (auto& e : entries_)
-      if (e.first == name) {
-        e.second = std::move(value);
+      if (e.name == name) {
+        e.present = present;
+        e.value = std::move(value);
         return *this;
       }
-    entries_.emplace_back(std::move(name), std::move(value));
+    entries_.push_back(Entry{std::move(name), present, std::move(value)});
     return *this;
   }
-  std::vector<std::pair<std::string, std::optional<std::wstring>>> entries_;
+  std::vector<Entry> entries_;
 };
 
 struct RunResult {
@@ -260,10 +269,10 @@ class GameFolder {
   RunResult run(const Env& env, std::chrono::milliseconds timeout = std::chrono::seconds(60)) const {
     RunResult result;
     std::vector<std::pair<std::wstring, std::optional<std::wstring>>> saved;
-    for (const auto& [name, value] : env.entries()) {
-      std::wstring wname = to_wide(name);
+    for (const Env::Entry& e : env.entries()) {
+      std::wstring wname = to_wide(e.name);
       saved.emplace_back(wname, get_env(wname));
-      SetEnvironmentVariableW(wname.c_str(), value ? value->c_str() : nullptr);
+      SetEnvironmentVariableW(wname.c_str(), e.present ? e.value.c_str() : nullptr);
     }
     std::wstring exe = (dir() / "game.exe").wstring();
     std::wstring cmd = L"\"" + exe + L"\"";
