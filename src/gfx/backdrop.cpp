@@ -1,5 +1,6 @@
 #include "gfx/backdrop.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -93,6 +94,19 @@ Canvas backdrop_canvas(int kind, float scale) {
 void recycle_canvas(Canvas&& canvas) {
   Canvas gone = std::move(canvas);
   if (!gone.pixels.empty() && gone.pixels.unique()) slots().spare = std::move(gone.pixels);
+}
+
+Canvas spare_canvas(uint32_t width, uint32_t height, Pixel fill) {
+  BackdropSlots& s = slots();
+  const size_t count = static_cast<size_t>(width) * height;
+  if (count == 0 || s.spare.empty() || s.spare.size() != count) return Canvas(width, height, fill);
+  Canvas c;
+  c.width = width;
+  c.height = height;
+  c.pixels = std::move(s.spare);
+  s.spare = PixelArray();
+  std::fill_n(c.write(), count, fill);
+  return c;
 }
 
 size_t spare_pixel_count() { return slots().spare.size(); }

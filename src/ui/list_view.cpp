@@ -1,18 +1,191 @@
 #include "ui/list_view.h"
 
 #include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "gfx/backdrop.h"
+#include "gfx/frame.h"
+#include "skin/theme.h"
+#include "text/text.h"
+#include "ui/list_cache.h"
+#include "ui/list_frame.h"
+#include "ui/own_page.h"
+#include "ui/settings_view.h"
 
 namespace ach {
+namespace {
 
-// First cut: the view's canvas at its final size, so the runtime can place and push it while the
-// pages are drawn.
+constexpr float kOpenSeconds = 0.3f;      // the opening fade and rise
+constexpr float kChangeSeconds = 0.38f;   // a change's motion, reveal and slide included
+constexpr float kOpenRise = 14.0f;        // pixels, not scaled
+constexpr float kHighlightSeconds = 0.22f;
+
+// The theme's page drawn from scratch.
+Canvas draw_page(ThemeId theme, uint8_t language, float scale, const Pack& pack, const ProgressMap& progress,
+                 ListIcons& icons, const ListView& view, PageParts& parts) {
+  switch (theme) {
+    // The console pages show the own layout until they have their own.
+    case ThemeId::xbox:
+    case ThemeId::playstation:
+    case ThemeId::own:
+    default:
+      return draw_own_page(language, scale, pack, progress, icons, view, parts);
+  }
+}
+
+// Seconds since the last change of tab, page or row; far in the past when the clock says nothing.
+float since(float now, float then) {
+  const float t = now - then;
+  if (t != t) return 1.0e9f;
+  return t > 0.0f ? t : 0.0f;
+}
+
+// What the new page follows, for its reveal.
+enum class Change : uint8_t { None, Tab, Page, Row };
+
+// The cell reveal of a change at t seconds after it; false when it is over (or the change has none).
+bool attach_reveal(Canvas& frame, ThemeId theme, Tab tab, Change change, float t, float s) {
+  frame.reveal.reset();
+  if (change == Change::None) return false;
+  const bool own = theme == ThemeId::own;
+  if (own && is_list_tab(tab)) {
+    std::vector<float> progress(8);
+    for (size_t r = 0; r < progress.size(); ++r) progress[r] = enter_ease((t - 0.017f * static_cast<float>(r)) / 0.26f);
+    set_reveal(frame, std::move(progress), 1, 42 * s, 174 * s, 1050 * s, 76 * s, 84 * s, 0);
+  } else if (own) {
+    if (change != Change::Tab) return false;
+    set_reveal(frame, {enter_ease(t / 0.26f)}, 1, 42 * s, 174 * s, 1050 * s, 670 * s, 670 * s, 0);
+  } else if (change == Change::Row) {
+    if (!is_list_tab(tab)) return false;
+    const bool xbox = theme == ThemeId::xbox;
+    set_reveal(frame, {enter_ease(t / 0.2f)}, 1, (xbox ? 48 : 960) * s, (xbox ? 340 : 170) * s, (xbox ? 340 : 432) * s,
+               (xbox ? 406 : 576) * s, (xbox ? 406 : 576) * s, 0);
+  } else {
+    set_reveal(frame, {enter_ease(t / 0.26f)}, 1, 32 * s, 164 * s, 1376 * s, 588 * s, 588 * s, 0);
+  }
+  return frame.reveal.has_value();
+}
+
+void recycle_pixels(PixelArray&& pixels) {
+  Canvas c;
+  c.pixels = std::move(pixels);
+  recycle_canvas(std::move(c));
+}
+
+// Draws what moves over the kept page into the frame (as patches); true while any of it still moves.
+bool draw_moving_parts(Canvas& frame, KeptPage& k, ThemeId theme, uint8_t language, const ListView& view, float s) {
+  const PageParts& parts = k.parts;
+  const ThemePalette pal = theme_palette(theme);
+  bool moving = false;
+
+  // The tab bar band while the indicator slides: the kept page under the band, the bar drawn over it
+  // at this moment of the slide, stamped back. The page itself is never copied.
+  if (parts.tab_bar && !parts.band.empty() && tab_sliding(view) &&
+      parts.band_base.pixel_count() == static_cast<size_t>(parts.band.w) * parts.band.h) {
+    Canvas& band = k.band_work;
+    if (band.width != parts.band.w || band.height != parts.band.h || band.shares_pixels() ||
+        band.pixels.size() != band.pixel_count()) {
+      band = Canvas(parts.band.w, parts.band.h);
+    }
+    std::memcpy(static_cast<void*>(band.write()), parts.band_base.data(), band.pixel_count() * sizeof(Pixel));
+    draw_tab_bar(band, pal, language, parts.counts, view, parts.bar_x - static_cast<float>(parts.band.x) / s,
+                 parts.bar_y - static_cast<float>(parts.band.y) / s, parts.bar_width, parts.style, s);
+    stamp_layer(frame, band, parts.band.x, parts.band.y);
+    moving = true;
+  }
+
+  if (parts.body_w > 0 && view.tab == Tab::Settings && !view.settings.rows.empty()) {
+    // The highlight eases from the previous selection; right after switching to this tab it stands.
+    const bool switched = view.tab_changed_at >= 0.0f && view.tab_changed_at >= view.changed_at;
+    const float t = switched ? 1.0e9f : since(view.shown_for, view.changed_at);
+    const float position =
+        settings_highlight_position(view.settings.sel, view.previous_selection, view.settings.rows.size(), t);
+    blend_settings_highlight(frame, pal, parts.body_x, parts.body_y, parts.body_w, parts.body_h,
+                             view.settings.rows.size(), position, s);
+    moving = moving || t < kHighlightSeconds;
+  }
+  // Hundred: the completion view's share bar grows in here while the tab is new.
+  return moving;
+}
+
+}  // namespace
+
 ListFrame render_list_view(ThemeId theme, uint8_t language, float scale, const Pack& pack,
                            const ProgressMap& progress, ListIcons& icons, const ListView& view) {
-  const bool own = theme == ThemeId::own;
-  const auto w = static_cast<uint32_t>(std::ceil((own ? 1134.0f : 1440.0f) * scale));
-  const auto h = static_cast<uint32_t>(std::ceil((own ? 934.0f : 810.0f) * scale));
+  // A client area that cannot hold the list still gets a picture, tiny and drawn with sane numbers.
+  float s = scale;
+  if (!(s >= 0.01f)) s = 0.01f;
+  if (s > 2.0f) s = 2.0f;
+  FontFaceScope face(theme_uses_segoe(theme));
+  KeptPage& k = kept_page();
+  const uint64_t key = list_page_key(theme, language, s, pack, progress, view);
+  const bool reopened = !(view.shown_for >= k.last_shown_for);
+  k.last_shown_for = view.shown_for;
+  const float t = since(view.shown_for, view.changed_at);
+  // A reveal never carries over into another opening or another theme.
+  if (k.from && (reopened || k.theme != theme)) {
+    recycle_pixels(std::move(*k.from));
+    k.from.reset();
+  }
+
+  if (!k.valid || k.key != key) {
+    Change change = Change::None;
+    if (k.valid && !reopened && k.theme == theme) {
+      if (view.tab != k.tab) change = Change::Tab;
+      else if (is_list_tab(view.tab) && view.page != k.shown_page) change = Change::Page;
+      else if (theme != ThemeId::own && is_list_tab(view.tab) && view.row != k.row) change = Change::Row;
+    }
+    Canvas old = std::move(k.page);
+    if (change != Change::None && t < kChangeSeconds) {
+      // The page shown so far is what the new one rises out of.
+      if (k.from) recycle_pixels(std::move(*k.from));
+      k.from = std::move(old.pixels);
+      k.reveal_change = static_cast<uint8_t>(change);
+    }
+    recycle_canvas(std::move(old));
+
+    k.parts.clear();
+    k.page = draw_page(theme, language, s, pack, progress, icons, view, k.parts);
+    ++k.draws;
+    // A request past the last page shows the page already shown: nothing to reveal.
+    if (change == Change::Page && k.from && k.parts.shown_page == k.shown_page) {
+      recycle_pixels(std::move(*k.from));
+      k.from.reset();
+    }
+    k.valid = true;
+    k.key = key;
+    k.theme = theme;
+    k.tab = view.tab;
+    k.shown_page = is_list_tab(view.tab) ? k.parts.shown_page : 0;
+    k.row = view.row;
+  }
+
   ListFrame f;
-  f.canvas = Canvas(w, h, premultiply(rgb8(18, 17, 24, 0.97f)));
+  f.canvas = k.page;
+  bool moving = draw_moving_parts(f.canvas, k, theme, language, view, s);
+
+  if (k.from) {
+    if (k.from->size() == f.canvas.pixel_count() && attach_reveal(f.canvas, theme, view.tab, static_cast<Change>(k.reveal_change), t, s)) {
+      f.canvas.previous = *k.from;
+      moving = true;
+    } else {
+      f.canvas.reveal.reset();
+      recycle_pixels(std::move(*k.from));
+      k.from.reset();
+    }
+  }
+
+  const float a = view.shown_for == view.shown_for ? enter_ease(view.shown_for / kOpenSeconds) : 1.0f;
+  const float rise = std::round((1.0f - a) * kOpenRise);
+  if (!(a >= 0.999f && rise == 0.0f)) {
+    Transform tr;
+    tr.alpha = a;
+    tr.offset_y = rise;
+    f.canvas.transform = tr;
+  }
+  f.animating = moving || view.shown_for < kOpenSeconds || t < kChangeSeconds;
   return f;
 }
 
