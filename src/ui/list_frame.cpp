@@ -245,8 +245,11 @@ struct HintPen {
   void dpad(uint8_t lit) {
     const float D = 24 * s, T = 8 * s, arm = (D - T) * 0.5f, r = 1.5f * s;
     const float top = cy - D * 0.5f;
-    fill_round_rect(c, x, cy - T * 0.5f, D, T, r, pal.track);
-    fill_round_rect(c, x + arm, top, T, D, r, pal.track);
+    // Opaque, so the two bars do not show where they cross.
+    Rgba base = mix(pal.text_dim, pal.ink, 0.45f);
+    base.a = 1.0f;
+    fill_round_rect(c, x, cy - T * 0.5f, D, T, r, base);
+    fill_round_rect(c, x + arm, top, T, D, r, base);
     if (lit & kDPadLeft) fill_round_rect(c, x, cy - T * 0.5f, arm, T, r, pal.text);
     if (lit & kDPadRight) fill_round_rect(c, x + arm + T, cy - T * 0.5f, arm, T, r, pal.text);
     if (lit & kDPadUp) fill_round_rect(c, x + arm, top, T, arm, r, pal.text);

@@ -33,6 +33,16 @@ uint32_t canvas_side(float v) {
 
 Paint gold(float x0, float y0, float x1, float y1) { return Paint::linear(x0, y0, x1, y1, kGold, kAmber); }
 
+// The source's picture when it is one that can be drawn; a damaged one shows the star instead.
+const Image* usable_icon(ListIcons& icons, uint32_t id) {
+  const Image* img = icons.icon(id);
+  if (!img || img->width == 0 || img->height == 0 || img->width > kImageMaxSide || img->height > kImageMaxSide ||
+      img->pixels.size() < static_cast<size_t>(img->width) * img->height) {
+    return nullptr;
+  }
+  return img;
+}
+
 struct Page {
   Canvas& c;
   float s;
@@ -78,7 +88,7 @@ void draw_tile(const Page& p, float x, float y, uint32_t id) {
   const float bx = x + 11 * s, by = y + 9 * s, box = 56 * s;
   if (e.masked) {
     draw_masked_icon(c, bx, by, box, s);
-  } else if (const Image* icon = p.icons.icon(id)) {
+  } else if (const Image* icon = usable_icon(p.icons, id)) {
     if (unlocked) {
       fill_round_rect(c, x + 8.5f * s, y + 6.5f * s, 61 * s, 61 * s, 14 * s,
                       gold(x + 8.5f * s, y + 6.5f * s, x + 69.5f * s, y + 67.5f * s));
@@ -129,7 +139,7 @@ void draw_strip(const Page& p, const std::vector<uint32_t>& recent) {
     const uint32_t id = recent[i];
     const float sx = rest_x + slot_w * static_cast<float>(i);
     fill_round_rect(c, sx, 191 * s, 1 * s, 40 * s, 0, rgb8(255, 255, 255, 0.07f));
-    if (const Image* icon = p.icons.icon(id)) {
+    if (const Image* icon = usable_icon(p.icons, id)) {
       draw_image(c, *icon, sx + 16 * s, 189 * s, 44 * s, 10 * s, false);
     } else {
       draw_star_emblem(c, sx + 38 * s, 211 * s, 21 * s, true);

@@ -206,8 +206,9 @@ TEST_F(ListFrameTest, DPadLightsOnlyTheArmsOfTheHint) {
   // The d-pad is the first glyph: 24 wide, arms 8 long and 8 thick around (12, 12).
   EXPECT_TRUE(near(straight(c.at(3, 12)), pal.text)) << "left arm";
   EXPECT_TRUE(near(straight(c.at(20, 12)), pal.text)) << "right arm";
-  EXPECT_TRUE(near(straight(c.at(12, 3)), pal.track)) << "up arm";
-  EXPECT_TRUE(near(straight(c.at(12, 20)), pal.track)) << "down arm";
+  EXPECT_FALSE(near(straight(c.at(12, 3)), pal.text, 0.2f)) << "up arm";
+  EXPECT_FALSE(near(straight(c.at(12, 20)), pal.text, 0.2f)) << "down arm";
+  EXPECT_GT(c.at(12, 3).a, 0.9f) << "the unlit arms still show";
 }
 
 }  // namespace
