@@ -221,6 +221,14 @@ void fill_settings_view(RuntimeState& s) {
 void fill_list_view(RuntimeState& s, Instant now) {
   ListView& v = s.list_window.view;
   const ListState& l = s.list;
+  ListWindow& w = s.list_window;
+  if (w.drawn_open != l.open_instant) {
+    w.drawn_open = l.open_instant;
+    w.tab_switched_at.reset();
+  } else if (v.tab != l.tab) {
+    w.tab_switched_at = l.change_instant;
+  }
+  v.tab_changed_at = w.tab_switched_at ? seconds_between(l.open_instant, *w.tab_switched_at) : -1.0f;
   v.tab = l.tab;
   v.previous_tab = l.previous_tab;
   v.shown_for = seconds_between(l.open_instant, now);

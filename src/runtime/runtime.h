@@ -98,6 +98,10 @@ struct ListWindow {
   // slides only after a move, not after the list opens or the tab switches.
   uint32_t drawn_selection = 0;
   std::optional<Instant> selection_moved_at;
+  // The opening the view was last filled for and the change instant of its last tab switch: the tab
+  // indicator slides after a switch, not after a page change or the opening.
+  Instant drawn_open{};
+  std::optional<Instant> tab_switched_at;
 };
 
 struct RuntimeState {

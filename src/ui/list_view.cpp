@@ -1,5 +1,6 @@
 #include "ui/list_view.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -146,8 +147,15 @@ ListFrame render_list_view(ThemeId theme, uint8_t language, float scale, const P
     }
     recycle_canvas(std::move(old));
 
+    // The kept page is drawn from the view at rest (its time fields are not in the key): whatever
+    // moves is added per frame, never frozen into the page half way.
+    ListView at_rest = view;
+    at_rest.shown_for = (view.shown_for > 0.0f ? view.shown_for : 0.0f) + 1000.0f;
+    at_rest.changed_at = 0.0f;
+    at_rest.tab_changed_at = -1.0f;
+    at_rest.previous_selection = view.settings.sel;
     k.parts.clear();
-    k.page = draw_page(theme, language, s, pack, progress, icons, view, k.parts);
+    k.page = draw_page(theme, language, s, pack, progress, icons, at_rest, k.parts);
     ++k.draws;
     // A request past the last page shows the page already shown: nothing to reveal.
     if (change == Change::Page && k.from && k.parts.shown_page == k.shown_page) {
