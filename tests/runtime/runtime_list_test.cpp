@@ -206,5 +206,37 @@ TEST(RuntimeListSettings, ACapturedChordBecomesTheListKey) {
   EXPECT_FALSE(s.list.open) << "the new chord closes the list";
 }
 
+// The view's last tab switch outlives page changes and not the opening, so the tab indicator
+// slides only right after a switch.
+TEST(RuntimeListView, TheLastTabSwitchOutlivesPageChangesAndNotTheOpening) {
+  Loop loop("tab_switch", "", "language = en\n");
+  RuntimeState& s = loop.start();
+  const ListView& v = s.list_window.view;
+  tap(loop, {vk::F11});
+  ASSERT_TRUE(s.list.open);
+  EXPECT_LT(v.tab_changed_at, 0.0f) << "no switch since opening";
+
+  loop.platform.advance(500ms);
+  tap(loop, {vk::Tab});
+  tap(loop, {vk::Tab});
+  ASSERT_EQ(s.list.tab, Tab::Locked);
+  const float switched = v.tab_changed_at;
+  EXPECT_GE(switched, 0.5f);
+  EXPECT_FLOAT_EQ(switched, v.changed_at);
+
+  loop.platform.advance(1s);
+  tap(loop, {vk::PgDn});
+  ASSERT_EQ(s.list.page, 1u);
+  EXPECT_GT(v.changed_at, switched + 0.9f);
+  EXPECT_FLOAT_EQ(v.tab_changed_at, switched) << "a page change is no tab switch";
+
+  tap(loop, {vk::Esc});
+  loop.platform.advance(1s);
+  tap(loop, {vk::F11});
+  ASSERT_TRUE(s.list.open);
+  EXPECT_EQ(s.list.tab, Tab::Locked);
+  EXPECT_LT(v.tab_changed_at, 0.0f) << "opened again on the same tab";
+}
+
 }  // namespace
 }  // namespace ach
