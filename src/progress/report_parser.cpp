@@ -8,6 +8,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__GNUC__) && defined(__x86_64__)
+#include <cpuid.h>
+#define ACH_SCAN_VEX 1
+#endif
 
 namespace ach {
 namespace {
@@ -17,45 +21,91 @@ constexpr std::size_t kMarkerLen = sizeof kMarker - 1;
 static_assert(kMarkerLen == 14);
 
 #if defined(__SSE2__)
-// Three-byte filter, 32 positions per step: a position is a candidate only when it holds 'p', the
-// byte 8 further on 'U' and the byte 13 further on 'e'. Capital U is rare in JSON, so candidates
-// are few even in text full of 'p's, and each is settled by one compare.
-constexpr std::size_t kSecondAt = 8, kThirdAt = 13;
-static_assert(kMarker[kSecondAt] == 'U' && kMarker[kThirdAt] == 'e');
+constexpr std::size_t kLastAt = kMarkerLen - 1;
 
-inline bool marker_at(const unsigned char* p, std::size_t i, std::size_t n) {
-  return i + kMarkerLen <= n && std::memcmp(p + i, kMarker, kMarkerLen) == 0;
+constexpr uint64_t word_at(std::size_t at) {
+  uint64_t v = 0;
+  for (std::size_t k = 0; k < 8; ++k) v |= uint64_t{static_cast<unsigned char>(kMarker[at + k])} << (8 * k);
+  return v;
+}
+constexpr uint64_t kHead = word_at(0), kTail = word_at(kMarkerLen - 8);
+
+#define ACH_INLINE inline __attribute__((always_inline))
+
+ACH_INLINE uint64_t load64(const unsigned char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;  // little-endian, as word_at builds the marker's words
 }
 
-inline __m128i load16(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-
-inline __m128i candidates16(const unsigned char* p, __m128i first, __m128i second, __m128i third) {
-  return _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(load16(p), first), _mm_cmpeq_epi8(load16(p + kSecondAt), second)),
-                       _mm_cmpeq_epi8(load16(p + kThirdAt), third));
+ACH_INLINE __m128i match16(const unsigned char* p, char c) {
+  return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(c));
 }
 
-bool scan_marker(const unsigned char* p, std::size_t n) noexcept {
-  const __m128i first = _mm_set1_epi8('p');
-  const __m128i second = _mm_set1_epi8('U');
-  const __m128i third = _mm_set1_epi8('e');
-  std::size_t i = 0;
-  for (; i + 32 + kThirdAt <= n; i += 32) {
-    const __m128i m0 = candidates16(p + i, first, second, third);
-    const __m128i m1 = candidates16(p + i + 16, first, second, third);
-    if (_mm_movemask_epi8(_mm_or_si128(m0, m1)) == 0) [[likely]]
-      continue;
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(m0)) |
-                    (static_cast<unsigned>(_mm_movemask_epi8(m1)) << 16);
-    while (mask) {
-      const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
-      if (marker_at(p, at, n)) return true;
-      mask &= mask - 1;
-    }
-  }
-  for (; i + kMarkerLen <= n; ++i) {
-    if (p[i] == 'p' && marker_at(p, i, n)) return true;
+// Whole compares of the positions i + k for the bits k left in `m`.
+ACH_INLINE bool settle(const unsigned char* p, std::size_t i, uint64_t m) {
+  while (m) {
+    const unsigned char* at = p + i + static_cast<std::size_t>(__builtin_ctzll(m));
+    if (load64(at) == kHead && load64(at + kMarkerLen - 8) == kTail) return true;
+    m &= m - 1;
   }
   return false;
+}
+
+// The marker's first and last two bytes sift 64 positions per step. Text built to pass them has to
+// repeat 'p' with "te" twelve bytes on, and the last two bytes are the pair memmem's own skip keys
+// on, so text that slows this scan slows memmem's skip as well. Positions that pass are sifted once
+// more by byte 1 and then compared whole as two overlapping 8-byte words: a step costs a fixed
+// handful of compares whatever the text, and nothing is read twice but the step's few loads.
+ACH_INLINE bool scan_core(const unsigned char* p, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 64 + kLastAt <= n; i += 64) {
+    __m128i v[4];
+    for (std::size_t q = 0; q < 4; ++q) {
+      const unsigned char* at = p + i + 16 * q;
+      v[q] = _mm_and_si128(_mm_and_si128(match16(at, kMarker[0]), match16(at + 12, kMarker[12])),
+                           match16(at + kLastAt, kMarker[kLastAt]));
+    }
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(v[0], v[1]), _mm_or_si128(v[2], v[3]))) == 0) [[likely]]
+      continue;
+    uint64_t m = 0;
+    for (std::size_t q = 0; q < 4; ++q) {
+      const __m128i w = _mm_and_si128(v[q], match16(p + i + 16 * q + 1, kMarker[1]));
+      m |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(w))) << (16 * q);
+    }
+    if (m != 0 && settle(p, i, m)) return true;
+  }
+  for (; i + kMarkerLen <= n; ++i) {
+    if (p[i] == 'p' && std::memcmp(p + i, kMarker, kMarkerLen) == 0) return true;
+  }
+  return false;
+}
+
+bool scan_sse2(const unsigned char* p, std::size_t n) noexcept { return scan_core(p, n); }
+
+#if defined(ACH_SCAN_VEX)
+// The same scan in the VEX encoding: loads fold into the compares, half the instructions per step.
+// Only 16-byte vectors, whose stack slots the Windows ABI keeps aligned.
+__attribute__((target("avx"))) bool scan_vex(const unsigned char* p, std::size_t n) noexcept {
+  return scan_core(p, n);
+}
+
+bool vex_usable() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+  if (!(c & bit_OSXSAVE) || !(c & bit_AVX)) return false;
+  unsigned lo = 0, hi = 0;
+  __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+  return (lo & 6u) == 6u;  // the system saves the vector registers
+}
+const bool kVex = vex_usable();
+#endif
+
+bool scan_marker(const unsigned char* p, std::size_t n) noexcept {
+#if defined(ACH_SCAN_VEX)
+  if (kVex) return scan_vex(p, n);
+#endif
+  return scan_sse2(p, n);
 }
 #else
 bool scan_marker(const unsigned char* p, std::size_t n) noexcept {

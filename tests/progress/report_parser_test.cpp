@@ -134,9 +134,9 @@ TEST(ReportParse, DamagedBodies) {
 TEST(ReportMarker, AgreesWithAPlainSearch) {
   std::mt19937 rng(99);
   const std::string marker = "progressUpdate";
-  const std::string alphabet = "pU progressUpdat\"e";
+  const std::string alphabet = "pU progressUpdat\"ete";
   for (int round = 0; round < 20000; ++round) {
-    std::size_t n = rng() % 120;
+    std::size_t n = rng() % 400;
     std::string b(n, ' ');
     for (char& c : b) c = alphabet[rng() % alphabet.size()];
     if (n >= 14 && rng() % 2) b.replace(rng() % (n - 13), 14, marker);
@@ -154,6 +154,35 @@ TEST(ReportMarker, AgreesWithAPlainSearch) {
   }
   EXPECT_FALSE(contains_progress_marker(big.data(), big.size()));
   EXPECT_FALSE(contains_progress_marker(nullptr, 100));
+}
+
+// Fillers that pass the scan's first sifts everywhere (near misses with one byte wrong, the first
+// and last bytes at their distance): the one real marker is found at every offset across a few
+// steps of the scan, and a marker one byte short is never taken for one.
+TEST(ReportMarker, FindsTheMarkerAmongNearMissesAtEveryOffset) {
+  const std::string marker = "progressUpdate";
+  std::vector<std::string> units = {"pxxxxxxxxxxxte", "pxtex", "p", "te"};
+  for (std::size_t k = 0; k < 14; ++k) {
+    std::string u = marker;
+    u[k] = 'x';
+    units.push_back(u);
+  }
+  for (const std::string& unit : units) {
+    std::string filler;
+    while (filler.size() < 300) filler += unit;
+    ASSERT_EQ(filler.find(marker), std::string::npos) << unit;
+    EXPECT_FALSE(contains_progress_marker(filler.data(), filler.size())) << unit;
+    for (std::size_t at = 0; at + 14 <= filler.size(); ++at) {
+      std::string b = filler;
+      b.replace(at, 14, marker);
+      if (b.find(marker) != at) continue;  // the filler made an earlier one
+      ASSERT_TRUE(contains_progress_marker(b.data(), b.size())) << unit << " at " << at;
+      ASSERT_FALSE(contains_progress_marker(b.data(), at + 13)) << unit << " at " << at;
+      ASSERT_FALSE(contains_progress_marker(b.data() + at + 1, b.size() - at - 1) &&
+                   b.find(marker, at + 1) == std::string::npos)
+          << unit << " at " << at;
+    }
+  }
 }
 
 TEST(ReportGate, LengthsMarkerAndSending) {
