@@ -7,6 +7,9 @@
 #include <cstring>
 #include <system_error>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <new>
 #include <thread>
 
 #if __has_include(<pthread.h>)
@@ -419,68 +422,134 @@ thread_local std::vector<Patch> tl_sorted;
 thread_local ColumnMap tl_columns;
 thread_local RevealTables tl_reveal;
 
-struct ChunkJob {
-  const TransformSource* t = nullptr;
-  size_t begin = 0, end = 0;
-  uint32_t* dst = nullptr;
-};
-
-void* run_job(void* p) {
-  const ChunkJob* j = static_cast<const ChunkJob*>(p);
-  convert_chunk(*j->t, j->begin, j->end, j->dst);
-  return nullptr;
-}
-
-std::atomic<int> g_fail_starts{0};
-
-bool start_refused() {
-  int n = g_fail_starts.load(std::memory_order_relaxed);
-  while (n > 0) {
-    if (g_fail_starts.compare_exchange_weak(n, n - 1, std::memory_order_relaxed)) return true;
-  }
-  return false;
-}
-
-// A frame worker with a small stack: workers are started every frame, and default-sized stacks
-// (8 MiB each) overflow the C library's stack cache, so each start would map and unmap memory.
-class Worker {
+// The frame workers: a few threads started the first time a frame needs them and kept for the life
+// of the process, parked on a condition variable between frames. Starting threads per frame would
+// run every loaded module's thread attach under the loader lock each time, a hitch the game feels.
+// Chunks are handed out by a counter that the calling thread draws from as well, so a frame is
+// whole even when no worker could be started or none is free.
+class FramePool {
  public:
-  void start(ChunkJob* job) {
-    if (start_refused()) return;
+  static FramePool& get() {
+    // Never destroyed: parked workers must not be joined at exit, under the loader lock.
+    static FramePool* pool = new FramePool();
+    return *pool;
+  }
+
+  // Runs chunks 0 .. count − 1 of `t` over the frame `dst` and returns when every one is done.
+  void run(const TransformSource& t, size_t pixels, size_t chunk, size_t count, uint32_t* dst) {
+    std::lock_guard<std::mutex> one_frame(run_mutex_);  // frames from two threads take turns
+    start_workers();
+    Job job{&t, pixels, chunk, count, dst};
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      job_ = &job;
+      next_.store(0, std::memory_order_relaxed);
+      ++generation_;
+    }
+    wake_.notify_all();
+    work(job);
+    std::unique_lock<std::mutex> lock(mutex_);
+    job_ = nullptr;  // workers that wake from now on find nothing to do
+    idle_.wait(lock, [&] { return inside_ == 0; });
+  }
+
+  void set_limit(int n) { limit_.store(n, std::memory_order_relaxed); }
+  unsigned started() const { return started_.load(std::memory_order_relaxed); }
+
+ private:
+  struct Job {
+    const TransformSource* t;
+    size_t pixels, chunk, count;
+    uint32_t* dst;
+  };
+
+  void work(const Job& j) {
+    for (size_t k = next_.fetch_add(1, std::memory_order_relaxed); k < j.count;
+         k = next_.fetch_add(1, std::memory_order_relaxed)) {
+      const size_t begin = k * j.chunk;
+      if (begin < j.pixels) convert_chunk(*j.t, begin, std::min(j.pixels, begin + j.chunk), j.dst);
+    }
+  }
+
+  void start_workers() {
+    if (tried_) return;
+    tried_ = true;
+    const unsigned want = worker_count_for_pool();
+    for (unsigned n = 0; n < want; ++n) {
+      if (!start_one(n)) break;  // fewer workers: the calling thread takes their chunks
+      started_.fetch_add(1, std::memory_order_relaxed);
+    }
+  }
+
+  static unsigned worker_count_for_pool();
+
+  bool start_one(unsigned index) {
+    auto* arg = new (std::nothrow) WorkerArg{this, index};
+    if (!arg) return false;
 #if ACH_GFX_PTHREAD
+    // Parked workers need little stack: the conversion keeps one 4 KiB block on it.
     pthread_attr_t attr;
-    if (pthread_attr_init(&attr) != 0) return;
+    if (pthread_attr_init(&attr) != 0) {
+      delete arg;
+      return false;
+    }
     pthread_attr_setstacksize(&attr, 256 * 1024);
-    started_ = pthread_create(&thread_, &attr, &run_job, job) == 0;
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    const bool ok = pthread_create(&thread, &attr, &worker_main, arg) == 0;
     pthread_attr_destroy(&attr);
+    if (!ok) delete arg;
+    return ok;
 #else
     try {
-      thread_ = std::thread([job] { run_job(job); });
-      started_ = true;
+      std::thread([arg] { worker_main(arg); }).detach();
+      return true;
     } catch (...) {
-      started_ = false;
+      delete arg;
+      return false;
     }
 #endif
   }
-  // False when the worker never started.
-  bool join() {
-    if (!started_) return false;
-#if ACH_GFX_PTHREAD
-    pthread_join(thread_, nullptr);
-#else
-    thread_.join();
-#endif
-    started_ = false;
-    return true;
+
+  struct WorkerArg {
+    FramePool* pool;
+    unsigned index;
+  };
+
+  static void* worker_main(void* p) {
+    const WorkerArg a = *static_cast<WorkerArg*>(p);
+    delete static_cast<WorkerArg*>(p);
+    a.pool->worker_loop(a.index);
+    return nullptr;
   }
 
- private:
-#if ACH_GFX_PTHREAD
-  pthread_t thread_{};
-#else
-  std::thread thread_;
-#endif
-  bool started_ = false;
+  void worker_loop(unsigned index) {
+    uint64_t seen = 0;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return generation_ != seen; });
+      seen = generation_;
+      const int limit = limit_.load(std::memory_order_relaxed);
+      if (!job_ || (limit >= 0 && index >= static_cast<unsigned>(limit))) continue;
+      const Job* j = job_;
+      ++inside_;
+      lock.unlock();
+      work(*j);
+      lock.lock();
+      if (--inside_ == 0) idle_.notify_all();
+    }
+  }
+
+  std::mutex run_mutex_;
+  std::mutex mutex_;
+  std::condition_variable wake_, idle_;
+  const Job* job_ = nullptr;  // the frame being composed, while its caller waits
+  uint64_t generation_ = 0;
+  int inside_ = 0;  // workers inside the current job
+  std::atomic<size_t> next_{0};
+  std::atomic<int> limit_{-1};
+  std::atomic<unsigned> started_{0};
+  bool tried_ = false;  // under run_mutex_: the pool is started once
 };
 
 }  // namespace
@@ -492,6 +561,15 @@ unsigned worker_count() {
   if (n == 0) return 1;
   return n < 8 ? n : 8;
 }
+
+}  // namespace frame_detail
+
+namespace {
+// The calling thread composes too, so the pool holds one thread fewer than the frame's lanes.
+unsigned FramePool::worker_count_for_pool() { return frame_detail::worker_count() - 1; }
+}  // namespace
+
+namespace frame_detail {
 
 bool compose_plain(const Canvas& c, std::vector<uint32_t>& out) {
   if (c.reveal || c.transform) return false;
@@ -586,25 +664,16 @@ void compose_parallel(const Canvas& c, std::vector<uint32_t>& out, unsigned thre
   if (threads < 1) threads = 1;
   if (threads > 8) threads = 8;
   const size_t chunk = std::max<size_t>((n + threads - 1) / threads, 1);
-  uint32_t* dst = out.data();
   if (threads == 1) {
-    convert_chunk(t, 0, n, dst);
+    convert_chunk(t, 0, n, out.data());
     return;
   }
-  ChunkJob jobs[8];
-  Worker workers[8];
-  size_t count = 0;
-  for (size_t begin = 0; begin < n && count < 8; begin += chunk, ++count) {
-    jobs[count] = ChunkJob{&t, begin, std::min(n, begin + chunk), dst};
-    workers[count].start(&jobs[count]);
-  }
-  for (size_t k = 0; k < count; ++k) {
-    // A worker that could not start is done here: the same frame, only later.
-    if (!workers[k].join()) run_job(&jobs[k]);
-  }
+  FramePool::get().run(t, n, chunk, (n + chunk - 1) / chunk, out.data());
 }
 
-void fail_worker_starts(int n) { g_fail_starts.store(n, std::memory_order_relaxed); }
+void set_worker_limit(int n) { FramePool::get().set_limit(n); }
+
+unsigned workers_started() { return FramePool::get().started(); }
 
 }  // namespace frame_detail
 

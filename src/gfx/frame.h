@@ -48,10 +48,13 @@ namespace frame_detail {
 bool compose_plain(const Canvas& canvas, std::vector<uint32_t>& out);      // no reveal, no transform
 bool compose_rows(const Canvas& canvas, std::vector<uint32_t>& out);       // whole-row shifts
 void compose_parallel(const Canvas& canvas, std::vector<uint32_t>& out, unsigned threads);  // anything
-// Makes the next n worker starts fail, to show that their chunks are computed anyway (tests).
-void fail_worker_starts(int n);
 // The worker count the parallel way uses: processors available, at most 8, at least 1.
 unsigned worker_count();
+// At most n of the pool's workers take part in the next frames (−1: all), to show that the chunks
+// of a worker that is not there are computed anyway (tests).
+void set_worker_limit(int n);
+// Worker threads started so far: the pool starts them once, with the first parallel frame.
+unsigned workers_started();
 }  // namespace frame_detail
 
 }  // namespace ach

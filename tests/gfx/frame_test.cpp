@@ -207,20 +207,30 @@ TEST(Ways, AgreeOnRandomCanvases) {
   }
 }
 
-TEST(Ways, WorkersThatCannotStartAreComputedOnTheCallingThread) {
+TEST(Ways, ChunksOfWorkersThatAreNotThereAreComputedAnyway) {
   Canvas c = noise_canvas(50, 40, 9);
   c.transform = Transform{0.8f, 2.5f, -3.25f, 1.1f};
-  std::vector<uint32_t> all, some_failed;
-  compose_parallel(c, all, 8);
-  frame_detail::fail_worker_starts(3);
-  compose_parallel(c, some_failed, 8);
-  frame_detail::fail_worker_starts(8);
-  std::vector<uint32_t> none_started;
-  compose_parallel(c, none_started, 8);
-  frame_detail::fail_worker_starts(0);
-  EXPECT_EQ(all, formula_frame(c));
-  EXPECT_EQ(some_failed, all);
-  EXPECT_EQ(none_started, all);
+  const std::vector<uint32_t> want = formula_frame(c);
+  for (int limit : {-1, 0, 1, 3}) {
+    frame_detail::set_worker_limit(limit);
+    std::vector<uint32_t> got;
+    compose_parallel(c, got, 8);
+    EXPECT_EQ(got, want) << limit;
+  }
+  frame_detail::set_worker_limit(-1);
+}
+
+// Workers are started with the first parallel frame and kept: later frames start none.
+TEST(Ways, TheWorkerPoolIsStartedOnce) {
+  Canvas c = noise_canvas(64, 48, 12);
+  c.transform = Transform{1.0f, 0.5f, 0, 1.0f};
+  std::vector<uint32_t> out;
+  compose_frame_into(c, out);
+  const unsigned started = frame_detail::workers_started();
+  EXPECT_LE(started, frame_detail::worker_count() - 1);
+  for (int k = 0; k < 50; ++k) compose_frame_into(c, out);
+  EXPECT_EQ(frame_detail::workers_started(), started);
+  EXPECT_EQ(out, formula_frame(c));
 }
 
 TEST(Layers, CaptureDrawStampKeepsTheSharedArrayAndReplaces) {
