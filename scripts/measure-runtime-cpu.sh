@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Measures the CPU time of the overlay's runtime thread inside the stand-in game under Wine: first
 # while nothing is shown (no toast, list closed) for 10 s, then for 7 s from one unlock on, which
-# holds the whole life of its toast (own theme, 0.3 + 5.5 + 0.45 s). Prints CPU milliseconds per
-# second of each stretch, the toast's also split into its first 1.5 s (entrance and effects,
-# redrawn every 16 ms) and the rest (a held picture, then the exit fade).
+# holds the whole life of its toast (own theme, 0.3 + 5.5 + 0.45 s), then for 10 s with the list
+# open and untouched (from 1 s after the list key, past its opening animation). Prints CPU
+# milliseconds per second of each stretch, the toast's also split into its first 1.5 s (entrance
+# and effects, redrawn every 16 ms) and the rest (a held picture, then the exit fade).
 #
 # The runtime thread is told apart as the thread that owns the overlay's windows (class
 # "QuonAchievements"); the stand-in game's "cpu" script line writes every thread's times and the
 # window classes it owns.
 #
-# ACH_MEASURE_BUILD picks the build folder (default build/win64); ACH_MEASURE_IDLE_MS and
-# ACH_MEASURE_TOAST_MS change the two stretches (default 10000 and 7000). Uses the display in
-# DISPLAY, else its own Xvfb.
+# ACH_MEASURE_BUILD picks the build folder (default build/win64); ACH_MEASURE_IDLE_MS,
+# ACH_MEASURE_TOAST_MS and ACH_MEASURE_LIST_MS change the three stretches (default 10000, 7000 and
+# 10000). Uses the display in DISPLAY, else its own Xvfb.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -20,6 +21,7 @@ build="${ACH_MEASURE_BUILD:-build/win64}"
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
 idle_ms="${ACH_MEASURE_IDLE_MS:-10000}"
 toast_ms="${ACH_MEASURE_TOAST_MS:-7000}"
+list_ms="${ACH_MEASURE_LIST_MS:-10000}"
 
 echo "== building ($build)"
 cmake --preset win64 -B "$build" >/dev/null
@@ -49,6 +51,16 @@ wait $split_ms
 cpu toast-split
 wait $((toast_ms - split_ms))
 cpu toast-end
+# The list key (F11), held long enough for a pass to see it; the opening animation ends at 0.3 s.
+key 122 down
+wait 200
+key 122 up
+wait 1000
+cpu list-start
+wait $list_ms
+cpu list-end
+key 27
+wait 300
 quit
 EOF
 
@@ -86,14 +98,14 @@ win_data=$(WINEPREFIX="$ACH_WINEPREFIX" WINEDEBUG=-all timeout 60 winepath -w "$
 [ -n "$win_data" ] || win_data="Z:$(printf '%s' "$data" | tr '/' '\\')"
 export ACH_DIR="$win_data"
 
-echo "== running the stand-in game: ${idle_ms} ms idle, then ${toast_ms} ms from one unlock"
+echo "== running the stand-in game: ${idle_ms} ms idle, ${toast_ms} ms from one unlock, ${list_ms} ms with the list open"
 rc=0
-(cd "$game" && timeout -k 10 $(( (idle_ms + toast_ms) / 1000 + 120 )) "$root/scripts/wine-run" game.exe script.txt) \
+(cd "$game" && timeout -k 10 $(( (idle_ms + toast_ms + list_ms) / 1000 + 120 )) "$root/scripts/wine-run" game.exe script.txt) \
   >"$out/wine.txt" 2>&1 </dev/null || rc=$?
 [ $rc -eq 0 ] || echo "(the game ended with $rc)"
 
 record="$game/game-record.txt"
-grep -q '^cpu toast-end ' "$record" 2>/dev/null || { echo "no CPU figures in $record"; cat "$record" 2>/dev/null; exit 1; }
+grep -q '^cpu list-end ' "$record" 2>/dev/null || { echo "no CPU figures in $record"; cat "$record" 2>/dev/null; exit 1; }
 grep -q 'unlocked 7' "$data/achievements.log" 2>/dev/null || echo "(warning: the log shows no unlock; see $data/achievements.log)"
 
 echo "== CPU milliseconds per second (runtime thread: the one owning QuonAchievements windows)"
@@ -115,6 +127,9 @@ awk '
            runtime, idle, (at["idle-end"] - at["idle-start"]) / 1000, toast, (at["toast-end"] - at["toast-start"]) / 1000
     printf "  of the toast: first %.1f s %.2f ms/s, the rest %.2f ms/s\n", (at["toast-split"] - at["toast-start"]) / 1000, \
            rate("toast-start", "toast-split", runtime), rate("toast-split", "toast-end", runtime)
+    list = rate("list-start", "list-end", runtime)
+    printf "  list open and untouched: %.2f ms/s over %.1f s, %.2f x idle\n", list, \
+           (at["list-end"] - at["list-start"]) / 1000, (idle > 0 ? list / idle : 0)
     printf "every thread of the game (ms/s idle, ms/s toast, window classes):\n"
     ti = 0; tt = 0
     for (id in ids) {

@@ -1,0 +1,104 @@
+// The settled list on the screen is the picture the drawing code makes: a screenshot of the
+// stand-in game with the list open on the All tab is compared with the frame rendered here through
+// the runtime's own path (the pack, the stored progress, the icon cache, render_list_view at the
+// list scale, frame conversion), and the window must sit centred over the client area. Xvfb runs
+// no compositing manager, so the screen holds the window's premultiplied pixels as they are (over
+// black): every pixel of the frame is compared, the translucent ones too.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gfx/frame.h"
+#include "integration/harness.h"
+#include "integration/screen.h"
+#include "pack/icon.h"
+#include "pack/pack.h"
+#include "progress/progress_store.h"
+#include "skin/theme.h"
+#include "ui/list_view.h"
+
+namespace ach::it {
+namespace {
+
+struct PackIcons final : ListIcons {
+  IconCache& cache;
+  const Pack& pack;
+  PackIcons(IconCache& cache, const Pack& pack) : cache(cache), pack(pack) {}
+  const Image* icon(uint32_t id) override { return icon_for(cache, pack, id); }
+};
+
+TEST(ListMatch, TheOpenListOnTheScreenIsTheRenderedFrameCentredOverTheGame) {
+  GameFolder game;
+  write_file(game.data() / "progress.txt",
+             "# id percent unlocked_unix\n1 100 1700000000\n4 100 1700500000\n9 100 1701000000\n12 45 0\n");
+  write_file(game.data() / "config.ini", "sound = off\n");
+  // Long past the opening animation when the picture is taken; the windows are recorded on both
+  // sides of it, so a picture caught while anything moved is told apart.
+  game.write_script("wait 2500\nkey 122 down\nwait 160\nkey 122 up\nwait 1500\nwindows\nshot open\n"
+                    "windows\nquit\n");
+  RunResult r = game.run(game.default_env());
+  ASSERT_TRUE(r.finished());
+
+  const std::string record = game.record();
+  std::vector<WindowsSeen> seen = windows_seen(record);
+  ASSERT_EQ(seen.size(), 2u) << record;
+  ASSERT_EQ(seen[0].overlays.size(), 1u) << "one visible overlay window, the list\n" << record << game.log();
+  ASSERT_EQ(seen[0].overlays, seen[1].overlays) << "the list moved during the screenshot\n" << record;
+  const Placed client = seen[0].client;
+  const Placed list = seen[0].overlays[0];
+  std::optional<Shot> open = read_shot(game.dir() / "open.bmp");
+  ASSERT_TRUE(open) << "no screenshot";
+
+  // The same frame, made the way the runtime makes it.
+  const uint8_t language = 0;
+  Pack pack = load_pack(std::nullopt, language);
+  ProgressMap progress = load_progress(game.data() / "progress.txt");
+  ASSERT_EQ(count_unlocked(progress), 3u);
+  IconCache cache(game.data() / "icons");
+  PackIcons icons(cache, pack);
+  ListView view;
+  view.tab = Tab::All;
+  view.shown_for = 1.5f;
+  view.changed_at = 0.0f;
+  view.list_key_text = "F11";
+  const float scale = list_scale(ThemeId::own, 1.0f, static_cast<float>(client.w), static_cast<float>(client.h));
+  ListFrame frame = render_list_view(ThemeId::own, language, scale, pack, progress, icons, view);
+  ASSERT_FALSE(frame.animating) << "a settled list draws no moving part";
+  std::vector<uint32_t> pixels = compose_frame(frame.canvas);
+  const int w = static_cast<int>(frame.canvas.width), h = static_cast<int>(frame.canvas.height);
+  EXPECT_EQ(list, (Placed{client.x + (client.w - w) / 2, client.y + (client.h - h) / 2, w, h}))
+      << "client " << client.x << "," << client.y << " " << client.w << "x" << client.h;
+
+  int compared = 0, off = 0;
+  std::string first_off;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const int sx = list.x + x, sy = list.y + y;
+      if (sx < 0 || sy < 0 || sx >= open->width || sy >= open->height) continue;
+      const uint32_t p = pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+      const int a = static_cast<int>(p >> 24);
+      const uint8_t* got = open->at(sx, sy);
+      bool close = true;
+      int want[3];
+      for (int k = 0; k < 3; ++k) {
+        want[k] = static_cast<int>(p >> (8 * k) & 0xFF);
+        close = close && std::abs(want[k] - got[k]) <= 2;
+      }
+      ++compared;
+      if (!close && ++off <= 8) {
+        first_off += "  (" + std::to_string(x) + "," + std::to_string(y) + ") alpha " + std::to_string(a) +
+                     " want BGR " + std::to_string(want[0]) + "," + std::to_string(want[1]) + "," +
+                     std::to_string(want[2]) + " got " + std::to_string(got[0]) + "," + std::to_string(got[1]) +
+                     "," + std::to_string(got[2]) + "\n";
+      }
+    }
+  }
+  EXPECT_GT(compared, w * h / 2) << "the list is mostly on the screen";
+  EXPECT_EQ(off, 0) << off << " of " << compared << " pixels differ on the screen:\n" << first_off;
+}
+
+}  // namespace
+}  // namespace ach::it
