@@ -1,13 +1,21 @@
 #!/usr/bin/env python3
 """Renders the 54 built-in achievement icons into data/icons/NN.png.
 
-Each icon is a rounded badge in one consistent style: a two-tone diagonal gradient, a soft top light,
-a thin inner rim and one white emblem with a drop shadow. The emblems and colours are the table
-below; the SVG sources are written to tools/icons/svg/ and rendered with rsvg-convert, then the PNG
-gets gAMA, pHYs and sRGB chunks so every decoder shows the same colours.
+Each icon is a full-bleed square in one consistent style: a two-tone diagonal gradient, a soft top
+light, a gentle vignette and one white emblem with a drop shadow. The looks crop the picture to a
+disc (the own and xbox toasts) or to a rounded square of any corner (the playstation toast, the
+lists), and draw their own rims around it, so the art carries no edge of its own: every pixel of the
+square is background, and the emblem stays inside a centred circle that the disc crop never cuts
+(an emblem drawn wider is scaled down until it fits).
 
-Usage: python3 tools/icons/make_icons.py   (needs rsvg-convert from Debian's librsvg2-bin)
+The emblems and colours are the table below; the SVG sources are written to tools/icons/svg/ and
+rendered with rsvg-convert, then the PNG gets gAMA, pHYs and sRGB chunks so every decoder shows the
+same colours.
+
+Usage: python3 tools/icons/make_icons.py   (needs rsvg-convert from Debian's librsvg2-bin and the
+DejaVu fonts from fonts-dejavu-core)
 """
+import math
 import os
 import struct
 import subprocess
@@ -69,8 +77,7 @@ GLYPHS = {
               '<path d="M40 30 H24 V40 C24 52 32 58 42 58" fill="none" stroke="#fff" stroke-width="6"/>'
               '<path d="M88 30 H104 V40 C104 52 96 58 86 58" fill="none" stroke="#fff" stroke-width="6"/>'
               '<rect x="58" y="74" width="12" height="16"/><rect x="42" y="90" width="44" height="12" rx="3"/>'
-              '<text x="64" y="58" text-anchor="middle" font-family="DejaVu Sans" font-weight="bold" '
-              'font-size="20" fill="{D}">100</text>',
+              + star(64, 47, 15, inner=0.42).replace("/>", ' fill="{D}"/>'),
     "stunt": '<path d="M14 104 H62 V80 Z"/>'
              '<path d="M56 72 C64 40 88 28 108 34" fill="none" stroke="#fff" stroke-width="7" stroke-linecap="round"/>'
              '<path d="M100 22 L116 36 L96 44 Z"/>'
@@ -278,12 +285,23 @@ ICONS = {
 }
 
 
-def svg_for(glyph, light, dark):
-    if glyph.startswith("numeral:"):
-        body = numeral(glyph.split(":", 1)[1])
-    else:
-        body = GLYPHS[glyph]
-    body = body.replace("{D}", dark)
+EMBLEM_SCALE = 0.8   # emblems are drawn in a 128 box and shown at this share of the icon
+SAFE_RADIUS = 50.0   # pixels from the centre that an emblem may reach: the disc crop is 64
+
+
+def emblem_body(glyph, dark):
+    body = numeral(glyph.split(":", 1)[1]) if glyph.startswith("numeral:") else GLYPHS[glyph]
+    return body.replace("{D}", dark)
+
+
+def emblem_group(body, scale, with_shadow=True):
+    shadow = ' filter="url(#drop)"' if with_shadow else ""
+    return (f'<g transform="translate(64 64) scale({scale:.4f}) translate(-64 -64)"{shadow} fill="{W}">'
+            f"\n    {body}\n  </g>")
+
+
+def svg_for(glyph, light, dark, scale):
+    body = emblem_body(glyph, dark)
     return f'''<svg xmlns="http://www.w3.org/2000/svg" width="128" height="128" viewBox="0 0 128 128">
   <defs>
     <linearGradient id="bg" x1="0" y1="0" x2="1" y2="1">
@@ -294,9 +312,9 @@ def svg_for(glyph, light, dark):
       <stop offset="0" stop-color="#ffffff" stop-opacity="0.35"/>
       <stop offset="0.6" stop-color="#ffffff" stop-opacity="0"/>
     </radialGradient>
-    <radialGradient id="shade" cx="0.5" cy="0.5" r="0.7">
+    <radialGradient id="shade" cx="0.5" cy="0.5" r="0.72">
       <stop offset="0.7" stop-color="#000000" stop-opacity="0"/>
-      <stop offset="1" stop-color="#000000" stop-opacity="0.28"/>
+      <stop offset="1" stop-color="#000000" stop-opacity="0.3"/>
     </radialGradient>
     <filter id="drop" x="-20%" y="-20%" width="140%" height="140%">
       <feGaussianBlur in="SourceAlpha" stdDeviation="2.2"/>
@@ -304,19 +322,87 @@ def svg_for(glyph, light, dark):
       <feComponentTransfer><feFuncA type="linear" slope="0.45"/></feComponentTransfer>
       <feMerge><feMergeNode/><feMergeNode in="SourceGraphic"/></feMerge>
     </filter>
-    <clipPath id="badge"><rect x="2" y="2" width="124" height="124" rx="24"/></clipPath>
   </defs>
-  <g clip-path="url(#badge)">
-    <rect width="128" height="128" fill="url(#bg)"/>
-    <rect width="128" height="128" fill="url(#light)"/>
-    <rect width="128" height="128" fill="url(#shade)"/>
-  </g>
-  <rect x="7" y="7" width="114" height="114" rx="19" fill="none" stroke="#ffffff" stroke-opacity="0.28" stroke-width="2"/>
-  <g transform="translate(64 64) scale(0.8) translate(-64 -64)" filter="url(#drop)" fill="{W}">
-    {body}
-  </g>
+  <rect width="128" height="128" fill="url(#bg)"/>
+  <rect width="128" height="128" fill="url(#light)"/>
+  <rect width="128" height="128" fill="url(#shade)"/>
+  {emblem_group(body, scale)}
 </svg>
 '''
+
+
+def render(svg_path):
+    return subprocess.run(["rsvg-convert", "-w", "128", "-h", "128", "-f", "png", svg_path],
+                          check=True, capture_output=True).stdout
+
+
+def png_chunks(png):
+    assert png[:8] == b"\x89PNG\r\n\x1a\n"
+    pos, chunks = 8, []
+    while pos < len(png):
+        n = struct.unpack(">I", png[pos:pos + 4])[0]
+        chunks.append((png[pos + 4:pos + 8], png[pos + 8:pos + 8 + n]))
+        pos += 12 + n
+    return chunks
+
+
+def paeth(a, b, c):
+    pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
+    return a if pa <= pb and pa <= pc else b if pb <= pc else c
+
+
+def rgba_rows(png):
+    """The pixel rows, as R, G, B, A bytes, of an 8-bit RGB or RGBA non-interlaced PNG (what
+    rsvg-convert writes: RGB when every pixel is opaque)."""
+    chunks = png_chunks(png)
+    w, h, depth, ctype, _, _, interlace = struct.unpack(">IIBBBBB", chunks[0][1])
+    assert depth == 8 and ctype in (2, 6) and interlace == 0, (depth, ctype, interlace)
+    bpp = 4 if ctype == 6 else 3
+    raw = zlib.decompress(b"".join(d for k, d in chunks if k == b"IDAT"))
+    stride, rows, prev = w * bpp, [], bytearray(w * bpp)
+    for y in range(h):
+        f = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for x in range(stride):
+            a = line[x - bpp] if x >= bpp else 0
+            b = prev[x]
+            c = prev[x - bpp] if x >= bpp else 0
+            line[x] = (line[x] + (0, a, b, (a + b) // 2, paeth(a, b, c))[f]) & 0xFF
+        prev = line
+        if bpp == 3:
+            line = bytearray(b"".join(bytes(line[i:i + 3]) + b"\xff" for i in range(0, stride, 3)))
+        rows.append(bytes(line))
+    return w, h, rows
+
+
+def filtered_row(line, prev):
+    """The row under the PNG filter that leaves the smallest sum of magnitudes (the usual choice)."""
+    best = None
+    for f in range(5):
+        out = bytearray([f])
+        for x in range(len(line)):
+            a = line[x - 4] if x >= 4 else 0
+            b = prev[x]
+            c = prev[x - 4] if x >= 4 else 0
+            out.append((line[x] - (0, a, b, (a + b) // 2, paeth(a, b, c))[f]) & 0xFF)
+        cost = sum(v if v < 128 else 256 - v for v in out[1:])
+        if best is None or cost < best[0]:
+            best = (cost, out)
+    return bytes(best[1])
+
+
+def emblem_reach(glyph, path):
+    """How far from the centre the emblem's ink reaches at the standard scale, in pixels."""
+    with open(path, "w") as f:
+        f.write('<svg xmlns="http://www.w3.org/2000/svg" width="128" height="128" viewBox="0 0 128 128">'
+                + emblem_group(emblem_body(glyph, "#ffffff"), EMBLEM_SCALE, with_shadow=False) + "</svg>")
+    w, h, rows = rgba_rows(render(path))
+    reach = 0.0
+    for y, row in enumerate(rows):
+        for x in range(w):
+            if row[x * 4 + 3] > 64:
+                reach = max(reach, math.hypot(x + 0.5 - w / 2, y + 0.5 - h / 2))
+    return reach
 
 
 def chunk(kind, data):
@@ -324,41 +410,38 @@ def chunk(kind, data):
     return c + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
 
 
-def add_colour_chunks(png):
-    """Inserts sRGB, gAMA and pHYs after IHDR and drops any copies the renderer wrote."""
-    assert png[:8] == b"\x89PNG\r\n\x1a\n"
-    pos, chunks = 8, []
-    while pos < len(png):
-        n = struct.unpack(">I", png[pos:pos + 4])[0]
-        kind = png[pos + 4:pos + 8]
-        chunks.append((kind, png[pos + 8:pos + 8 + n]))
-        pos += 12 + n
-    ihdr = chunks[0][1]
-    w, h, depth, ctype, _, _, interlace = struct.unpack(">IIBBBBB", ihdr)
-    assert (w, h, depth, ctype, interlace) == (128, 128, 8, 6, 0), (w, h, depth, ctype, interlace)
-    extra = [(b"sRGB", b"\x00"), (b"gAMA", struct.pack(">I", 45455)),
-             (b"pHYs", struct.pack(">IIB", 2835, 2835, 1))]
-    keep = [c for c in chunks[1:] if c[0] not in (b"sRGB", b"gAMA", b"pHYs", b"tEXt", b"zTXt", b"iTXt", b"tIME")]
-    out = png[:8] + chunk(b"IHDR", ihdr)
-    for k, d in extra + keep:
-        out += chunk(k, d)
+def icon_png(rendered):
+    """The rendered picture as the built-in icons are stored: 128 x 128, 8-bit RGBA, not interlaced,
+    with sRGB, gAMA and pHYs so every decoder shows the same colours, and nothing else."""
+    w, h, rows = rgba_rows(rendered)
+    assert (w, h) == (128, 128), (w, h)
+    prev, data = bytes(w * 4), b""
+    for row in rows:
+        data += filtered_row(row, prev)
+        prev = row
+    out = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
+    out += chunk(b"sRGB", b"\x00") + chunk(b"gAMA", struct.pack(">I", 45455))
+    out += chunk(b"pHYs", struct.pack(">IIB", 2835, 2835, 1))
+    out += chunk(b"IDAT", zlib.compress(data, 9)) + chunk(b"IEND", b"")
     return out
 
 
 def main():
     os.makedirs(SVG_DIR, exist_ok=True)
     os.makedirs(OUT_DIR, exist_ok=True)
+    probe = os.path.join(SVG_DIR, ".reach.svg")
     for i in range(1, 55):
         glyph, light, dark = ICONS[i]
+        reach = emblem_reach(glyph, probe)
+        scale = EMBLEM_SCALE * min(1.0, SAFE_RADIUS / reach)
         svg_path = os.path.join(SVG_DIR, "%02d.svg" % i)
         with open(svg_path, "w") as f:
-            f.write(svg_for(glyph, light, dark))
-        png = subprocess.run(["rsvg-convert", "-w", "128", "-h", "128", "-f", "png", svg_path],
-                             check=True, capture_output=True).stdout
-        png = add_colour_chunks(png)
+            f.write(svg_for(glyph, light, dark, scale))
+        png = icon_png(render(svg_path))
         assert len(png) < 65536, (i, len(png))
         with open(os.path.join(OUT_DIR, "%02d.png" % i), "wb") as f:
             f.write(png)
+    os.remove(probe)
     print("rendered 54 icons into", OUT_DIR)
 
 
