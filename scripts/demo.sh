@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the release DLL, lays out a stand-in game folder with
-# mods\achievements\achievements.dll, runs the stand-in game through demo/script.txt under Xvfb
-# (when there is no display), saves screenshots to out/demo/, and prints the log and the data
-# folder's files.
+# mods\achievements\achievements.dll, and plays demo/script.txt, then every demo/plays/<name>/ (its
+# own config.ini and script.txt, each with a fresh data folder), on an Xvfb of its own with a
+# compositing manager. Prints the log and the data folder's files at the end.
+#
+# Pictures: every "shot <name>" line of a script becomes out/demo/<name>.png, cropped to the game
+# window's client area (or, with "shot <name> toast <margin>", to the toast and that many pixels
+# around it), and is copied to docs/<name>.png: the README's pictures are exactly what the scripts
+# shoot. The scripts hold the overlay's clock ("clock hold", "clock step <ms>") so each picture shows
+# the instant the script names, not whatever the machine's speed made of a wait; a picture is kept
+# once two captures in a row agree.
 #
 # Every step that could wait on Wine or X has a time limit, so the demo ends on its own.
 # ACH_DEMO_BUILD picks another build folder (default build/win64), ACH_DEMO_TIMEOUT the seconds
-# the game may run (default 240).
+# each game start may run (default 240).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -15,6 +22,8 @@ bash scripts/deps.sh
 build="${ACH_DEMO_BUILD:-build/win64}"
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
 game_timeout="${ACH_DEMO_TIMEOUT:-240}"
+# The game's client area: 1080 lines high, the size the looks are designed at.
+export STANDIN_SIZE=1920x1080
 
 echo "== building ($build)"
 cmake --preset win64 -B "$build" >/dev/null
@@ -32,89 +41,109 @@ cp -r demo/. "$game/"
 # quietly, without toasts, and the demo is there to show them.
 printf '# id percent unlocked_unix\n' > "$data/progress.txt"
 
+export ACH_WINEPREFIX="${ACH_WINEPREFIX:-$build/wineprefix}"
 pids=()
-own_display=""
 cleanup() {
-  # Wine's desktop process lives on in the prefix's wineserver, tied to the display it started on:
-  # when that display is the demo's own Xvfb, end the wineserver with it, or later runs in the same
-  # prefix (the tests) cannot create windows.
-  if [ -n "$own_display" ] && [ -n "${ACH_WINEPREFIX:-}" ]; then
-    WINEPREFIX="$ACH_WINEPREFIX" timeout 20 wineserver -k 2>/dev/null || true
-    own_display=""
-  fi
+  # Wine's services live on in the prefix's wineserver, tied to the display they started on: end
+  # them with the demo's Xvfb, or later runs in the same prefix (the tests) cannot create windows.
+  WINEPREFIX="$ACH_WINEPREFIX" timeout 20 wineserver -k 2>/dev/null || true
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  pids=()
 }
 trap cleanup EXIT
 
-if [ -z "${DISPLAY:-}" ]; then
-  n=90
-  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1920x1080x24 +extension Composite -nolisten tcp >"$out/xvfb.txt" 2>&1 &
-  pids+=($!)
-  export DISPLAY=":$n"
-  own_display=":$n"
-  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-  [ -e "/tmp/.X11-unix/X$n" ] || { echo "Xvfb did not start (see $out/xvfb.txt)"; exit 1; }
-  echo "== Xvfb on $DISPLAY"
-  # Without a compositing manager X shows layered windows unblended: the toast's soft shadow and
-  # fades would come out as hard dark edges in the screenshots.
-  if command -v xcompmgr >/dev/null; then
-    xcompmgr >"$out/xcompmgr.txt" 2>&1 &
-    pids+=($!)
-    sleep 0.5
-  fi
-fi
+# The pictures must not depend on the caller's display (its size, whether anything composites), so
+# the demo always plays on its own. Services of the prefix still running on another display go first.
+WINEPREFIX="$ACH_WINEPREFIX" timeout 20 wineserver -k 2>/dev/null || true
+n=90
+while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+# Room for the 1920 x 1080 client area with the window's frame around it.
+Xvfb ":$n" -screen 0 2048x1200x24 +extension Composite -nolisten tcp >"$out/xvfb.txt" 2>&1 &
+pids+=($!)
+export DISPLAY=":$n"
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+[ -e "/tmp/.X11-unix/X$n" ] || { echo "Xvfb did not start (see $out/xvfb.txt)"; exit 1; }
+echo "== Xvfb on $DISPLAY"
+# Without a compositing manager X shows layered windows unblended: the toast's soft shadow and
+# fades would come out as hard dark edges in the pictures.
+xcompmgr >"$out/xcompmgr.txt" 2>&1 &
+pids+=($!)
+sleep 0.5
 
-export ACH_WINEPREFIX="${ACH_WINEPREFIX:-$build/wineprefix}"
 echo "== Wine prefix $ACH_WINEPREFIX"
 # A new prefix takes a while to make; a stuck one must not stop the demo.
 timeout -k 10 600 bash scripts/wine-setup "$ACH_WINEPREFIX" || echo "(wine-setup did not finish cleanly)"
 
-# The game asks for screenshots through shot-request.txt; this loop takes them.
+# One picture: the screen cut to the area the game named, taken again until two captures agree
+# (the compositor has caught up), written without time stamps so an unchanged picture is the same
+# file.
+take_shot() {
+  local name=$1 area=$2 x y w h crop=() tmp="$out/.shot.png" prev="" sum=""
+  read -r x y w h <<<"$area" || true
+  [ -n "${h:-}" ] && crop=(-crop "${w}x${h}+${x}+${y}" +repage)
+  for _ in $(seq 10); do
+    timeout 20 import -silent -window root "${crop[@]}" -strip "png:$tmp" 2>/dev/null || return 0
+    sum=$(convert "$tmp" rgba:- | md5sum)
+    [ "$sum" = "$prev" ] && break
+    prev=$sum
+    sleep 0.2
+  done
+  mv "$tmp" "$out/$name.png"
+}
+
+# The game asks for pictures through shot-area.txt and shot-request.txt; this loop takes them.
 (
   while :; do
     if [ -f "$game/shot-request.txt" ]; then
       name=$(tr -d '\r\n' < "$game/shot-request.txt")
-      [ -n "$name" ] && timeout 20 import -window root "$out/$name.png" 2>/dev/null || true
-      rm -f "$game/shot-request.txt"
+      area=$(tr -d '\r' < "$game/shot-area.txt" 2>/dev/null || true)
+      [ -n "$name" ] && take_shot "$name" "$area"
+      rm -f "$game/shot-request.txt" "$game/shot-area.txt"
     fi
     sleep 0.05
   done
 ) &
 pids+=($!)
 
-# The data folder as a Windows path, set inside Wine from the Linux side (non-empty, so it arrives).
-win_data=$(WINEPREFIX="$ACH_WINEPREFIX" WINEDEBUG=-all timeout 60 winepath -w "$data" 2>/dev/null | tr -d '\r' || true)
-[ -n "$win_data" ] || win_data="Z:$(printf '%s' "$data" | tr '/' '\\')"
-export ACH_DIR="$win_data"
+# A folder as a Windows path, set inside Wine from the Linux side (non-empty, so it arrives).
+win_path() {
+  local w
+  w=$(WINEPREFIX="$ACH_WINEPREFIX" WINEDEBUG=-all timeout 60 winepath -w "$1" 2>/dev/null | tr -d '\r' || true)
+  [ -n "$w" ] || w="Z:$(printf '%s' "$1" | tr '/' '\\')"
+  printf '%s' "$w"
+}
+
+# One game start: script (relative to the game folder), data folder, name of its Wine output file.
+play() {
+  local rc=0
+  (cd "$game" && ACH_DIR="$(win_path "$2")" timeout -k 10 "$game_timeout" "$root/scripts/wine-run" game.exe "$1") \
+    >"$out/$3" 2>&1 </dev/null || rc=$?
+  [ $rc -eq 124 ] && echo "(the game did not finish in ${game_timeout} s and was stopped)"
+  if grep -q "clock unavailable" "$game/game-record.txt" 2>/dev/null; then
+    echo "(the overlay's clock could not be held: its pictures show whatever instant came)"
+  fi
+  return 0
+}
 
 echo "== playing demo/script.txt (at most ${game_timeout} s)"
 # Wine's output goes to a file: its helper processes outlive the game and would hold a pipe open.
-rc=0
-(cd "$game" && timeout -k 10 "$game_timeout" "$root/scripts/wine-run" game.exe script.txt) \
-  >"$out/wine.txt" 2>&1 </dev/null || rc=$?
-[ $rc -eq 124 ] && echo "(the game did not finish in ${game_timeout} s and was stopped)"
-
+play script.txt "$data" wine.txt
 cp "$game/game-record.txt" "$out/game-record-main.txt" 2>/dev/null || true
 
 # Further plays, one game start each with its own settings and fresh record: the other looks and
 # places of the toast (demo/plays/<name>/config.ini and script.txt).
-for play in demo/plays/*/; do
-  name=$(basename "$play")
+for dir in demo/plays/*/; do
+  name=$(basename "$dir")
   pdata="$out/data-$name"
   mkdir -p "$pdata"
   printf '# id percent unlocked_unix\n' > "$pdata/progress.txt"
-  cp "$play/config.ini" "$pdata/config.ini"
-  pwin=$(WINEPREFIX="$ACH_WINEPREFIX" WINEDEBUG=-all timeout 60 winepath -w "$pdata" 2>/dev/null | tr -d '\r' || true)
-  [ -n "$pwin" ] || pwin="Z:$(printf '%s' "$pdata" | tr '/' '\\')"
+  cp "$dir/config.ini" "$pdata/config.ini"
   echo "== playing demo/plays/$name"
-  (cd "$game" && ACH_DIR="$pwin" timeout -k 10 "$game_timeout" "$root/scripts/wine-run" game.exe "plays\\$name\\script.txt") \
-    >"$out/wine-$name.txt" 2>&1 </dev/null || echo "(play $name ended with $?)"
+  play "plays\\$name\\script.txt" "$pdata" "wine-$name.txt"
   grep -h "unlocked\|theme" "$pdata/achievements.log" 2>/dev/null | sed "s/^/  /" || true
 done
 cp "$out/game-record-main.txt" "$game/game-record.txt" 2>/dev/null || true
 cleanup
-pids=()
 
 echo "== game record"
 cat "$game/game-record.txt" 2>/dev/null || echo "(no game-record.txt)"
@@ -126,8 +155,26 @@ echo "== achievements.log"
 cat "$data/achievements.log" 2>/dev/null || echo "(no log)"
 echo "== progress.txt"
 cat "$data/progress.txt" 2>/dev/null || echo "(no progress.txt)"
-shots=$(ls "$out"/*.png 2>/dev/null || true)
-if [ -n "$shots" ]; then
-  echo "== screenshots"
-  echo "$shots"
+
+# The scripts' pictures are the README's: docs/ gets each one the scripts asked for.
+echo "== pictures (out/demo/ and docs/)"
+wanted=$(cat demo/script.txt demo/plays/*/script.txt | tr -d '\r' | awk '$1 == "shot" { print $2 }' | sort -u)
+missing=0
+mkdir -p docs
+for name in $wanted; do
+  if [ -f "$out/$name.png" ]; then
+    cp "$out/$name.png" "docs/$name.png"
+    echo "docs/$name.png  $(identify -format '%wx%h' "$out/$name.png")"
+  else
+    echo "docs/$name.png  NOT TAKEN (kept as it was)"
+    missing=1
+  fi
+done
+for f in docs/*.png; do
+  [ -e "$f" ] || continue
+  echo "$wanted" | grep -qx "$(basename "$f" .png)" || echo "$f  no script shoots it any more"
+done
+if [ $missing -ne 0 ]; then
+  echo "some pictures were not taken"
+  exit 1
 fi

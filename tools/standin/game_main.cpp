@@ -10,8 +10,20 @@
 //   key <vk> [down|up|tap] press keys in the game window (virtual-key code, decimal or 0x..)
 //   minimize | restore     change the main window
 //   resize <w> <h>         change the main window's client size
-//   shot <name>            ask the driver for a screenshot: writes shot-request.txt holding the
-//                          name and waits (up to 20 s) until the driver deletes it
+//   shot <name> [toast <margin>]
+//                          ask the driver for a screenshot: writes shot-area.txt (the part of the
+//                          screen to keep: the client area, or with "toast" the overlay's visible
+//                          windows grown by <margin> pixels, inside the client area, as
+//                          "<left> <top> <width> <height>"), then shot-request.txt holding the name,
+//                          and waits (up to 20 s) until the driver deletes the request
+//   clock hold|run|step <ms>
+//                          hold the mod's clock, let it run on from where it stands, or move the
+//                          held clock on by <ms> (mod_clock.h): while held, the overlay shows one
+//                          exact instant, so a picture does not depend on the machine's speed.
+//                          While held, every line that changes what the overlay sees (a body, a
+//                          key, a clock step) returns only once the overlay has run whole passes
+//                          after it. "clock unavailable" goes to the record when the mod does not
+//                          read that clock.
 //   windows                write the main window's client area and the process's other visible
 //                          top-level windows to the record (see below)
 //   cpu <label>            write every thread's CPU time so far to the record (see below)
@@ -39,6 +51,7 @@
 #include <vector>
 
 #include "http_standin.h"
+#include "mod_clock.h"
 
 extern "C" __declspec(dllimport) HRESULT HCHttpCallRequestSetRequestBodyBytes(void* call, const uint8_t* bytes,
                                                                                uint32_t size);
@@ -50,6 +63,8 @@ namespace {
 
 std::wstring g_dir;
 HWND g_window = nullptr;
+HMODULE g_mod = nullptr;
+standin::ModClock g_clock;
 FILE* g_record = nullptr;
 int g_calls = 0;
 
@@ -96,6 +111,15 @@ void pump_for(DWORD ms) {
   } while (GetTickCount() - start < ms);
 }
 
+// While the mod's clock is held, waits (up to 5 s) until the overlay has run whole passes since
+// the caller changed something, so that the next line finds the change taken in and drawn.
+void settle_mod() {
+  if (!g_clock.attached() || !g_clock.held()) return;
+  const uint64_t target = g_clock.reads() + 6;
+  const DWORD start = GetTickCount();
+  while (g_clock.reads() < target && GetTickCount() - start < 5000) pump_for(5);
+}
+
 void note_call(const char* kind, uint32_t size, const void* data, HRESULT result) {
   ++g_calls;
   StandinCall seen{};
@@ -131,17 +155,6 @@ void press(WORD vk, bool down) {
   SendInput(1, &in, sizeof in);
 }
 
-void request_shot(const std::string& name) {
-  std::wstring req = g_dir + L"shot-request.txt";
-  std::wstring tmp = g_dir + L"shot-request.tmp";
-  FILE* f = _wfopen(tmp.c_str(), L"wb");
-  if (!f) return;
-  fprintf(f, "%s\n", name.c_str());
-  fclose(f);
-  MoveFileExW(tmp.c_str(), req.c_str(), MOVEFILE_REPLACE_EXISTING);
-  for (int i = 0; i < 2000 && GetFileAttributesW(req.c_str()) != INVALID_FILE_ATTRIBUTES; ++i) pump_for(10);
-}
-
 std::string narrow(const std::wstring& w) {
   int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
   std::string s(n, '\0');
@@ -170,6 +183,59 @@ std::vector<OwnWindow> own_windows() {
   std::vector<OwnWindow> out;
   EnumWindows(collect_own_window, reinterpret_cast<LPARAM>(&out));
   return out;
+}
+
+// The part of the screen a shot keeps, in screen pixels: the game's client area, or the overlay's
+// visible windows grown by `margin` and kept inside the client area.
+RECT shot_area(bool toast, int margin) {
+  RECT c{};
+  GetClientRect(g_window, &c);
+  POINT o{0, 0};
+  ClientToScreen(g_window, &o);
+  RECT client{o.x, o.y, o.x + c.right, o.y + c.bottom};
+  if (!toast) return client;
+  RECT box{};
+  bool any = false;
+  for (const OwnWindow& w : own_windows()) {
+    if (w.window == g_window || !IsWindowVisible(w.window) || w.cls != "QuonAchievements") continue;
+    RECT r{};
+    GetWindowRect(w.window, &r);
+    if (any) UnionRect(&box, &box, &r); else box = r;
+    any = true;
+  }
+  RECT out{};
+  InflateRect(&box, margin, margin);
+  if (!any || !IntersectRect(&out, &box, &client)) return client;
+  return out;
+}
+
+void request_shot(const std::string& name, const RECT& area) {
+  std::wstring req = g_dir + L"shot-request.txt";
+  std::wstring tmp = g_dir + L"shot-request.tmp";
+  if (FILE* a = _wfopen((g_dir + L"shot-area.txt").c_str(), L"wb")) {
+    fprintf(a, "%ld %ld %ld %ld\n", area.left, area.top, area.right - area.left, area.bottom - area.top);
+    fclose(a);
+  }
+  FILE* f = _wfopen(tmp.c_str(), L"wb");
+  if (!f) return;
+  fprintf(f, "%s\n", name.c_str());
+  fclose(f);
+  MoveFileExW(tmp.c_str(), req.c_str(), MOVEFILE_REPLACE_EXISTING);
+  for (int i = 0; i < 2000 && GetFileAttributesW(req.c_str()) != INVALID_FILE_ATTRIBUTES; ++i) pump_for(10);
+}
+
+void clock_line(const std::string& how, double ms) {
+  if (!g_clock.attach(g_mod)) {
+    if (g_record) {
+      fprintf(g_record, "clock unavailable\n");
+      fflush(g_record);
+    }
+    return;
+  }
+  if (how == "hold") g_clock.hold();
+  else if (how == "step") g_clock.step(ms);
+  else if (how == "run") g_clock.run();
+  settle_mod();
 }
 
 void record_windows() {
@@ -288,6 +354,7 @@ int wmain(int argc, wchar_t** argv) {
   pump_for(50);
 
   HMODULE mod = LoadLibraryW((g_dir + L"mods\\achievements\\achievements.dll").c_str());
+  g_mod = mod;
   if (g_record) {
     if (mod)
       fprintf(g_record, "mod loaded\n");
@@ -317,10 +384,13 @@ int wmain(int argc, wchar_t** argv) {
       std::string body;
       if (!read_file(rest, body)) continue;
       if (cmd == "string") send_string(body); else send_bytes(body);
+      settle_mod();
     } else if (cmd == "string-text") {
       send_string(rest);
+      settle_mod();
     } else if (cmd == "bytes-text") {
       send_bytes(rest);
+      settle_mod();
     } else if (cmd == "wait") {
       pump_for(static_cast<DWORD>(strtoul(rest.c_str(), nullptr, 0)));
     } else if (cmd == "key") {
@@ -329,7 +399,9 @@ int wmain(int argc, wchar_t** argv) {
       WORD code = static_cast<WORD>(strtoul(vk.c_str(), nullptr, 0));
       if (how != "up") press(code, true);
       if (how == "tap") pump_for(60);
+      settle_mod();
       if (how != "down") press(code, false);
+      if (how != "down") settle_mod();
     } else if (cmd == "minimize") {
       ShowWindow(g_window, SW_MINIMIZE);
     } else if (cmd == "restore") {
@@ -340,7 +412,15 @@ int wmain(int argc, wchar_t** argv) {
       args >> w >> h;
       resize_client(w, h);
     } else if (cmd == "shot") {
-      request_shot(rest);
+      std::string name, mode;
+      int margin = 0;
+      args >> name >> mode >> margin;
+      request_shot(name, shot_area(mode == "toast", margin));
+    } else if (cmd == "clock") {
+      std::string how;
+      double ms = 0;
+      args >> how >> ms;
+      clock_line(how, ms);
     } else if (cmd == "windows") {
       record_windows();
     } else if (cmd == "cpu") {
