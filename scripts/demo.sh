@@ -53,8 +53,7 @@ cleanup() {
 trap cleanup EXIT
 
 # The pictures must not depend on the caller's display (its size, whether anything composites), so
-# the demo always plays on its own. Services of the prefix still running on another display go first.
-WINEPREFIX="$ACH_WINEPREFIX" timeout 20 wineserver -k 2>/dev/null || true
+# the demo always plays on its own (wine-setup below restarts the prefix's services on it).
 n=90
 while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
 # Room for the 1920 x 1080 client area with the window's frame around it.
@@ -97,8 +96,10 @@ take_shot() {
     if [ -f "$game/shot-request.txt" ]; then
       name=$(tr -d '\r\n' < "$game/shot-request.txt")
       area=$(tr -d '\r' < "$game/shot-area.txt" 2>/dev/null || true)
+      # The game writes the next area once the request is gone: the area goes first.
+      rm -f "$game/shot-area.txt"
       [ -n "$name" ] && take_shot "$name" "$area"
-      rm -f "$game/shot-request.txt" "$game/shot-area.txt"
+      rm -f "$game/shot-request.txt"
     fi
     sleep 0.05
   done
