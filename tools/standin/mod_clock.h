@@ -12,7 +12,8 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <cstring>
+
+#include "iat_standin.h"
 
 namespace standin {
 
@@ -25,14 +26,11 @@ class ModClock {
     LARGE_INTEGER f{};
     QueryPerformanceFrequency(&f);
     frequency_ = f.QuadPart > 0 ? f.QuadPart : 10000000;
-    void** slot = find_slot(reinterpret_cast<uint8_t*>(mod), "kernel32.dll", "QueryPerformanceCounter");
+    void** slot = standin_find_slot(mod, "kernel32.dll", "QueryPerformanceCounter");
     if (!slot) return false;
-    DWORD old = 0;
-    if (!VirtualProtect(slot, sizeof(void*), PAGE_READWRITE, &old)) return false;
     real_ = reinterpret_cast<Counter>(*slot);
     instance() = this;
-    *slot = reinterpret_cast<void*>(&held_counter);
-    VirtualProtect(slot, sizeof(void*), old, &old);
+    standin_write_slot(slot, reinterpret_cast<void*>(&held_counter));
     attached_ = true;
     return true;
   }
@@ -93,37 +91,6 @@ class ModClock {
     LARGE_INTEGER v{};
     real_(&v);
     return v.QuadPart;
-  }
-
-  static bool same_name(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b) {
-      char x = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a + 32) : *a;
-      char y = (*b >= 'A' && *b <= 'Z') ? static_cast<char>(*b + 32) : *b;
-      if (x != y) return false;
-    }
-    return *a == *b;
-  }
-
-  // The import slot of `function` from `library` in a loaded module, by the names of its lookup table.
-  static void** find_slot(uint8_t* base, const char* library, const char* function) {
-    auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
-    if (dos->e_magic != IMAGE_DOS_SIGNATURE) return nullptr;
-    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS64*>(base + dos->e_lfanew);
-    if (nt->Signature != IMAGE_NT_SIGNATURE) return nullptr;
-    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    if (!dir.VirtualAddress) return nullptr;
-    for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name; ++d) {
-      if (!same_name(reinterpret_cast<const char*>(base + d->Name), library)) continue;
-      if (!d->OriginalFirstThunk) continue;
-      auto* names = reinterpret_cast<IMAGE_THUNK_DATA64*>(base + d->OriginalFirstThunk);
-      auto* slots = reinterpret_cast<void**>(base + d->FirstThunk);
-      for (size_t i = 0; names[i].u1.AddressOfData; ++i) {
-        if (IMAGE_SNAP_BY_ORDINAL64(names[i].u1.Ordinal)) continue;
-        auto* byname = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names[i].u1.AddressOfData);
-        if (std::strcmp(reinterpret_cast<const char*>(byname->Name), function) == 0) return &slots[i];
-      }
-    }
-    return nullptr;
   }
 
   SRWLOCK lock_ = SRWLOCK_INIT;
