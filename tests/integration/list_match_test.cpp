@@ -2,8 +2,9 @@
 // stand-in game with the list open on the All tab is compared with the frame rendered here through
 // the runtime's own path (the pack, the stored progress, the icon cache, render_list_view at the
 // list scale, frame conversion), and the window must sit centred over the client area. Xvfb runs
-// no compositing manager, so the screen holds the window's premultiplied pixels as they are (over
-// black): every pixel of the frame is compared, the translucent ones too.
+// no compositing manager: Wine cuts the fully transparent pixels out of the window and shows every
+// other one with its premultiplied colour as it is (over black), so all pixels but the cut-out ones
+// are compared, the translucent ones too.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -80,6 +81,7 @@ TEST(ListMatch, TheOpenListOnTheScreenIsTheRenderedFrameCentredOverTheGame) {
       if (sx < 0 || sy < 0 || sx >= open->width || sy >= open->height) continue;
       const uint32_t p = pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
       const int a = static_cast<int>(p >> 24);
+      if (a == 0) continue;
       const uint8_t* got = open->at(sx, sy);
       bool close = true;
       int want[3];
