@@ -3,7 +3,10 @@
 // picture and the rare effects (12 particles), and the same plus the conversion to window bytes.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +17,8 @@
 #include "skin/theme.h"
 #include "settings/settings.h"
 #include "ui/console_page.h"
+#include "ui/list_cache.h"
+#include "ui/list_view.h"
 #include "ui/settings_view.h"
 #include "ui/toast.h"
 
@@ -192,6 +197,169 @@ void BM_SettingsFullRedraw(benchmark::State& state) {
   state.SetLabel(theme_setting_text(theme).data());
 }
 BENCHMARK(BM_SettingsFullRedraw)->Arg(1)->Arg(2)->ArgName("theme")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// ---- the own page and the kept page ----
+//
+// Allocations are counted here so that a kept-page hit can show it allocates nothing.
+namespace {
+std::atomic<long long> g_allocations{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(n ? n : 1);
+}
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
+// Pixel arrays come aligned: counted too.
+void* operator new(std::size_t n, std::align_val_t a) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  const std::size_t al = static_cast<std::size_t>(a);
+  if (void* p = std::aligned_alloc(al, (n + al - 1) / al * al + (n == 0 ? al : 0))) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n, std::align_val_t a) { return operator new(n, a); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+// The own page at the list scale of a 16:9 client this many pixels wide.
+float own_scale(int64_t client_width) {
+  return list_scale(ThemeId::own, 1.0f, static_cast<float>(client_width), static_cast<float>(client_width) * 0.5625f);
+}
+
+ListFrame own_frame(const ListView& v, const ProgressMap& progress, float scale) {
+  static BenchIcons icons;
+  return render_list_view(ThemeId::own, 0, scale, bench_pack(), progress, icons, v);
+}
+
+// A cache miss every frame: the progress differs from the kept page's, so the whole page is drawn
+// (on the pixel array the last page handed back).
+void BM_OwnPageMiss(benchmark::State& state) {
+  forget_kept_page();
+  const float scale = own_scale(state.range(0));
+  const ListView v = bench_view(Tab::All);
+  ProgressMap progress = bench_progress();
+  uint32_t frame = 0;
+  for (auto _ : state) {
+    progress[3].percent = static_cast<uint8_t>(40 + (frame++ & 1));
+    ListFrame f = own_frame(v, progress, scale);
+    benchmark::DoNotOptimize(f.canvas.data());
+  }
+  state.counters["pages_drawn"] = static_cast<double>(kept_page().draws);
+}
+BENCHMARK(BM_OwnPageMiss)->Arg(1440)->Arg(2880)->ArgName("client")->Unit(benchmark::kMillisecond);
+
+// The reference: streaming a canvas of the own page's size once.
+void BM_OwnCanvasMemcpy(benchmark::State& state) {
+  const float scale = own_scale(state.range(0));
+  const size_t n = static_cast<size_t>(std::ceil(1134 * scale)) * static_cast<size_t>(std::ceil(934 * scale));
+  std::vector<Pixel> a(n, Pixel{0.1f, 0.2f, 0.3f, 0.5f}), b(n);
+  for (auto _ : state) {
+    std::memcpy(static_cast<void*>(b.data()), a.data(), n * sizeof(Pixel));
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_OwnCanvasMemcpy)->Arg(1440)->Arg(2880)->ArgName("client")->Unit(benchmark::kMillisecond);
+
+// The frames after a tab switch (All to Locked): the kept page with the tab band redrawn at this
+// moment of the slide and, with `reveal`, the body rising out of the page shown before; optionally
+// composed into window bytes as the runtime does. The clock runs on; every 17 frames the switch
+// starts again.
+void BM_OwnTabSlideFrame(benchmark::State& state) {
+  forget_kept_page();
+  const bool compose = state.range(1) != 0;
+  const bool reveal = state.range(2) != 0;
+  const float scale = own_scale(state.range(0));
+  const ProgressMap progress = bench_progress();
+  ListView v = bench_view(Tab::All);
+  v.shown_for = 4.9f;
+  v.changed_at = 0.0f;
+  if (reveal) own_frame(v, progress, scale);
+  v.tab = Tab::Locked;
+  v.previous_tab = static_cast<uint8_t>(Tab::All);
+  std::vector<uint32_t> out;
+  uint32_t frame = 0;
+  size_t revealed = 0;
+  for (auto _ : state) {
+    v.changed_at = v.tab_changed_at = 5.0f + 0.272f * static_cast<float>(frame / 17);
+    v.shown_for = 5.0f + 0.016f * static_cast<float>(frame);
+    ++frame;
+    ListFrame f = own_frame(v, progress, scale);
+    revealed += f.canvas.reveal.has_value();
+    if (compose) compose_frame_into(f.canvas, out);
+    benchmark::DoNotOptimize(f.canvas.patches.data());
+  }
+  state.counters["pages_drawn"] = static_cast<double>(kept_page().draws);
+  state.counters["revealed"] = benchmark::Counter(static_cast<double>(revealed), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_OwnTabSlideFrame)
+    ->Args({1440, 0, 1})->Args({1440, 1, 0})->Args({1440, 1, 1})->Args({2880, 1, 1})
+    ->ArgNames({"client", "compose", "reveal"})->Unit(benchmark::kMillisecond);
+
+// The frames after a page change (page 1 to 2 of All): the new page drawn once, then each frame the
+// kept page rising out of the one shown before, composed into window bytes.
+void BM_OwnPageChangeFrame(benchmark::State& state) {
+  forget_kept_page();
+  const float scale = own_scale(state.range(0));
+  const ProgressMap progress = bench_progress();
+  ListView v = bench_view(Tab::All);
+  v.shown_for = 4.9f;
+  v.changed_at = 0.0f;
+  own_frame(v, progress, scale);
+  v.page = 1;
+  std::vector<uint32_t> out;
+  uint32_t frame = 0;
+  size_t revealed = 0;
+  for (auto _ : state) {
+    v.changed_at = 5.0f + 0.272f * static_cast<float>(frame / 17);
+    v.shown_for = 5.0f + 0.016f * static_cast<float>(frame);
+    ++frame;
+    ListFrame f = own_frame(v, progress, scale);
+    revealed += f.canvas.reveal.has_value();
+    compose_frame_into(f.canvas, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["pages_drawn"] = static_cast<double>(kept_page().draws);
+  state.counters["revealed"] = benchmark::Counter(static_cast<double>(revealed), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_OwnPageChangeFrame)->Arg(1440)->ArgName("client")->Unit(benchmark::kMillisecond);
+
+// An open list nobody touches, asked for a frame anyway: the kept page as it is, nothing drawn and
+// nothing allocated (the run fails otherwise).
+void BM_OwnKeptPageHit(benchmark::State& state) {
+  forget_kept_page();
+  const float scale = own_scale(state.range(0));
+  const ProgressMap progress = bench_progress();
+  const ListView v = bench_view(Tab::All);
+  own_frame(v, progress, scale);
+  const uint64_t drawn = kept_page().draws;
+  const long long before = g_allocations.load();
+  for (auto _ : state) {
+    ListFrame f = own_frame(v, progress, scale);
+    benchmark::DoNotOptimize(f.canvas.data());
+  }
+  const long long allocations = g_allocations.load() - before;
+  state.counters["allocations_per_frame"] =
+      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+  if (allocations != 0) state.SkipWithError("a kept-page hit allocated");
+  if (kept_page().draws != drawn) state.SkipWithError("a kept-page hit drew the page");
+}
+BENCHMARK(BM_OwnKeptPageHit)->Arg(1440)->Arg(2880)->ArgName("client")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,6 +1,5 @@
 #include "gfx/backdrop.h"
 
-#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -80,15 +79,7 @@ Canvas backdrop_canvas(int kind, float scale) {
   // At least 1, and no larger than a pixel array can be addressed; NaN gives 1.
   const uint32_t W = fw >= 1.0f ? (fw < 65536.0f ? static_cast<uint32_t>(fw) : 65536u) : 1u;
   const uint32_t H = fh >= 1.0f ? (fh < 65536.0f ? static_cast<uint32_t>(fh) : 65536u) : 1u;
-  Canvas c = render_backdrop(kind, W, H, scale);
-  BackdropSlots& s = slots();
-  if (!s.spare.empty() && s.spare.size() == c.pixel_count()) {
-    PixelArray own = std::move(s.spare);
-    s.spare = PixelArray();
-    std::memcpy(static_cast<void*>(own.mutable_data()), c.data(), c.pixel_count() * sizeof(Pixel));
-    c.pixels = std::move(own);
-  }
-  return c;
+  return spare_copy(render_backdrop(kind, W, H, scale));
 }
 
 void recycle_canvas(Canvas&& canvas) {
@@ -96,16 +87,19 @@ void recycle_canvas(Canvas&& canvas) {
   if (!gone.pixels.empty() && gone.pixels.unique()) slots().spare = std::move(gone.pixels);
 }
 
-Canvas spare_canvas(uint32_t width, uint32_t height, Pixel fill) {
-  BackdropSlots& s = slots();
-  const size_t count = static_cast<size_t>(width) * height;
-  if (count == 0 || s.spare.empty() || s.spare.size() != count) return Canvas(width, height, fill);
+Canvas spare_copy(const Canvas& picture) {
   Canvas c;
-  c.width = width;
-  c.height = height;
-  c.pixels = std::move(s.spare);
-  s.spare = PixelArray();
-  std::fill_n(c.write(), count, fill);
+  c.width = picture.width;
+  c.height = picture.height;
+  c.pixels = picture.pixels;
+  BackdropSlots& s = slots();
+  const size_t n = c.pixel_count();
+  if (n != 0 && picture.pixels.size() == n && s.spare.size() == n) {
+    PixelArray own = std::move(s.spare);
+    s.spare = PixelArray();
+    std::memcpy(static_cast<void*>(own.mutable_data()), picture.data(), n * sizeof(Pixel));
+    c.pixels = std::move(own);
+  }
   return c;
 }
 

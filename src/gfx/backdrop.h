@@ -24,9 +24,10 @@ Canvas backdrop_canvas(int kind, float scale);
 // Keeps the canvas's pixel array as this thread's spare when no one else holds it.
 void recycle_canvas(Canvas&& canvas);
 
-// A width × height canvas with every pixel set to `fill`, on this thread's spare array when that has
-// exactly as many pixels (else on a new one): pages drawn from scratch reuse their last array too.
-Canvas spare_canvas(uint32_t width, uint32_t height, Pixel fill);
+// A copy of the picture to draw over, on this thread's spare array when that has exactly as many
+// pixels (else sharing the picture's array, copied on the first write): a page that starts from a
+// kept picture of its own reuses its last array as backdrop_canvas does.
+Canvas spare_copy(const Canvas& picture);
 
 // The spare array's pixel count (0 when there is none), for tests.
 size_t spare_pixel_count();

@@ -1,6 +1,7 @@
 #include "ui/own_page.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 
@@ -9,6 +10,7 @@
 #include "gfx/image.h"
 #include "lang/lang.h"
 #include "skin/theme.h"
+#include "text/glyph_source.h"
 #include "text/text.h"
 #include "ui/settings_view.h"
 #include "ui/toast_glyphs.h"
@@ -41,6 +43,40 @@ const Image* usable_icon(ListIcons& icons, uint32_t id) {
     return nullptr;
   }
   return img;
+}
+
+// What every own page has at a scale, whatever it lists: the panel, the emblem, the title, the
+// share ring's track and the accent line. Drawn once per scale and glyph source on this thread and
+// copied under each new page; nothing drawn later overlaps these, so the picture is the same as
+// drawing them in page order.
+const Canvas& own_panel(float s) {
+  struct Kept {
+    uint32_t scale_bits = 0;
+    const GlyphSource* glyphs = nullptr;
+    bool segoe = false;
+    Canvas canvas;
+  };
+  thread_local Kept kept;
+  const uint32_t bits = std::bit_cast<uint32_t>(s);
+  const GlyphSource* glyphs = &glyph_source();
+  const bool segoe = font_face_flag();
+  if (kept.canvas.pixel_count() != 0 && kept.scale_bits == bits && kept.glyphs == glyphs && kept.segoe == segoe) {
+    return kept.canvas;
+  }
+  kept.canvas = Canvas();  // the old panel goes before the new one is made
+  Canvas c(canvas_side(kOwnPageWidth * s), canvas_side(kOwnPageHeight * s));
+  draw_shadow(c, 20 * s, 26 * s, 1094 * s, 894 * s, 22 * s, 18 * s, rgb8(0, 0, 0, 0.55f));
+  fill_round_rect(c, 20 * s, 20 * s, 1094 * s, 894 * s, 22 * s,
+                  Paint::linear(20 * s, 20 * s, 20 * s, 914 * s, rgb8(40, 33, 55, 0.97f), rgb8(18, 17, 24, 0.97f)));
+  stroke_round_rect(c, 20 * s, 20 * s, 1094 * s, 894 * s, 22 * s, 1.2f * s, rgb8(255, 255, 255, 0.07f));
+  draw_star_emblem(c, 68 * s, 70 * s, 26 * s, true);
+  // The title is the same in every language.
+  draw_text(c, "Achievements", 108 * s, 42 * s, 600 * s, 40 * s, 31 * s, 700, kTitle, kAlignLeft);
+  draw_ring(c, 1056 * s, 70 * s, 34 * s, 6 * s, 1.0f, kTrack);
+  fill_round_rect(c, 42 * s, 118 * s, 1050 * s, 2 * s, 2 * s,
+                  Paint::linear(42 * s, 118 * s, 1092 * s, 118 * s, rgb8(244, 194, 91, 0.8f), rgb8(139, 92, 246, 0.0f)));
+  kept = Kept{bits, glyphs, segoe, std::move(c)};
+  return kept.canvas;
 }
 
 struct Page {
@@ -189,7 +225,7 @@ std::string own_subtitle(uint8_t language, const Pack& pack, const ListCounts& c
 Canvas draw_own_page(uint8_t language, float scale, const Pack& pack, const ProgressMap& progress, ListIcons& icons,
                      const ListView& view, PageParts& parts) {
   const float s = scale;
-  Canvas c = spare_canvas(canvas_side(kOwnPageWidth * s), canvas_side(kOwnPageHeight * s), Pixel{});
+  Canvas c = spare_copy(own_panel(s));
   const ThemePalette pal = theme_palette(ThemeId::own);
   const TextSet& tx = texts(language);
   const Page p{c, s, language, pack, progress, icons, view};
@@ -197,24 +233,12 @@ Canvas draw_own_page(uint8_t language, float scale, const Pack& pack, const Prog
   const std::vector<uint32_t> ids = list_ids(pack, progress);
   const ListCounts counts = list_counts(ids, progress);
 
-  // Panel.
-  draw_shadow(c, 20 * s, 26 * s, 1094 * s, 894 * s, 22 * s, 18 * s, rgb8(0, 0, 0, 0.55f));
-  fill_round_rect(c, 20 * s, 20 * s, 1094 * s, 894 * s, 22 * s,
-                  Paint::linear(20 * s, 20 * s, 20 * s, 914 * s, rgb8(40, 33, 55, 0.97f), rgb8(18, 17, 24, 0.97f)));
-  stroke_round_rect(c, 20 * s, 20 * s, 1094 * s, 894 * s, 22 * s, 1.2f * s, rgb8(255, 255, 255, 0.07f));
-
-  // Header: emblem, title (the same in every language), subtitle, share ring.
-  draw_star_emblem(c, 68 * s, 70 * s, 26 * s, true);
-  draw_text(c, "Achievements", 108 * s, 42 * s, 600 * s, 40 * s, 31 * s, 700, kTitle, kAlignLeft);
+  // Over the panel: the subtitle, the share on the ring, the tab bar.
   draw_text(c, own_subtitle(language, pack, counts, view.play_time), 108 * s, 80 * s, 890 * s, 26 * s, 16 * s, 400,
             kSecondary, kAlignLeft);
-  draw_ring(c, 1056 * s, 70 * s, 34 * s, 6 * s, 1.0f, kTrack);
   draw_ring(c, 1056 * s, 70 * s, 34 * s, 6 * s, counts.share(), gold(1022 * s, 36 * s, 1090 * s, 104 * s));
   const uint64_t share = counts.total ? uint64_t{100} * counts.unlocked / counts.total : 0;
   draw_text(c, format("{}%", share), 1022 * s, 56 * s, 68 * s, 28 * s, 17 * s, 700, kTitle, kAlignCentre);
-
-  fill_round_rect(c, 42 * s, 118 * s, 1050 * s, 2 * s, 2 * s,
-                  Paint::linear(42 * s, 118 * s, 1092 * s, 118 * s, rgb8(244, 194, 91, 0.8f), rgb8(139, 92, 246, 0.0f)));
   draw_kept_tab_bar(c, parts, pal, language, counts, view.tab, 42, 130, 1050, TabStyle::Pill, s);
 
   if (is_list_tab(view.tab)) {
