@@ -7,6 +7,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ach {
 
 namespace {
@@ -106,41 +110,62 @@ class Region {
     return kNone;
   }
 
-  // Whether any aligned word equals `value`, tested 64 words at a time so that the loop vectorises.
-  bool has_word(uint32_t value) const {
-    const uint8_t* p = p_ + first_word_;
-    uint64_t i = 0;
-    for (; i + 64 <= words_; i += 64) {
-      uint32_t hit = 0;
-      for (uint32_t j = 0; j < 64; ++j) hit |= load32(p + 4 * (i + j)) == value;
-      if (hit) return true;
+  // Headers are rare: the size test runs only for the slots whose first word matched.
+  static uint64_t drop_small_sizes(const uint8_t* group, uint64_t mask) {
+    for (uint64_t m = mask; m; m &= m - 1) {
+      const int j = std::countr_zero(m);
+      if (load32(group + 16 * j + 4) <= 7) mask &= ~(uint64_t{1} << j);
     }
-    for (; i < words_; ++i) {
-      if (load32(p + 4 * i) == value) return true;
-    }
-    return false;
+    return mask;
   }
 
-  // Marks every slot that holds a block header, 64 slots to a word.
-  void mark_blocks(std::vector<uint64_t>& bits) const {
+  // Marks every slot that holds a block header, 64 slots to a word, and tells whether any aligned
+  // word is `marker`: one pass over the bytes for both.
+  bool mark_blocks(std::vector<uint64_t>& bits, uint32_t marker) const {
     bits.assign((slots_ + 63) / 64, 0);
     const uint8_t* p = p_ + first_slot_;
-    uint32_t address = static_cast<uint32_t>(base_ + first_slot_);
-    for (uint64_t s = 0; s < slots_; s += 64) {
+    const uint32_t first = static_cast<uint32_t>(base_ + first_slot_);
+    bool found = find_word(0, std::min(words_, word_index(first_slot_)), marker) != kNone;
+    uint64_t s = 0;
+#if defined(__SSE2__)
+    const __m128i m = _mm_set1_epi32(static_cast<int>(marker));
+    const __m128i step = _mm_set1_epi32(64);
+    __m128i any = _mm_setzero_si128();
+    for (; s + 64 <= slots_; s += 64) {
+      __m128i address = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(first + static_cast<uint32_t>(16 * s))),
+                                      _mm_setr_epi32(0, 16, 32, 48));
+      uint64_t mask = 0;
+      for (uint32_t k = 0; k < 16; ++k) {
+        const uint8_t* q = p + 16 * (s + 4 * k);
+        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16));
+        const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 32));
+        const __m128i v3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 48));
+        any = _mm_or_si128(any, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(v0, m), _mm_cmpeq_epi32(v1, m)),
+                                             _mm_or_si128(_mm_cmpeq_epi32(v2, m), _mm_cmpeq_epi32(v3, m))));
+        // The first word of each of the four slots, against the slots' addresses.
+        const __m128i heads = _mm_unpacklo_epi64(_mm_unpacklo_epi32(v0, v1), _mm_unpacklo_epi32(v2, v3));
+        const int hit = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(heads, address)));
+        mask |= static_cast<uint64_t>(hit) << (4 * k);
+        address = _mm_add_epi32(address, step);
+      }
+      bits[s / 64] = drop_small_sizes(p + 16 * s, mask);
+    }
+    found = found || _mm_movemask_epi8(any) != 0;
+#endif
+    const uint64_t vector_slots = s;
+    for (; s < slots_; s += 64) {
       const uint64_t n = std::min<uint64_t>(64, slots_ - s);
       uint64_t mask = 0;
       for (uint64_t j = 0; j < n; ++j) {
         const uint8_t* h = p + 16 * (s + j);
-        mask |= static_cast<uint64_t>(load32(h) == address + static_cast<uint32_t>(16 * j)) << j;
+        mask |= static_cast<uint64_t>(load32(h) == first + static_cast<uint32_t>(16 * (s + j))) << j;
       }
-      // Headers are rare: the size test runs only for the slots that matched.
-      for (uint64_t m = mask; m; m &= m - 1) {
-        const int j = std::countr_zero(m);
-        if (load32(p + 16 * (s + j) + 4) <= 7) mask &= ~(uint64_t{1} << j);
-      }
-      bits[s / 64] = mask;
-      address += static_cast<uint32_t>(16 * 64);
+      bits[s / 64] = drop_small_sizes(p + 16 * s, mask);
     }
+    // The words after the groups tested above (all of them without SSE2).
+    const uint64_t covered = std::min(words_, word_index(first_slot_) + 4 * vector_slots);
+    return found || find_word(covered, words_, marker) != kNone;
   }
 
  private:
@@ -234,8 +259,7 @@ class Decoder {
       : r_(bytes, base), keys_(wanted), needed_(wanted.size() / 2) {}
 
   std::optional<StatsSnapshot> run() {
-    if (!r_.has_word(kStatsFirstMarker)) return std::nullopt;
-    r_.mark_blocks(blocks_);
+    if (!r_.mark_blocks(blocks_, kStatsFirstMarker)) return std::nullopt;
     if (!find_key_block()) return std::nullopt;
     find_marker_blocks();
     if (markers_.empty()) return std::nullopt;

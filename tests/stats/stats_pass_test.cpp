@@ -342,6 +342,27 @@ TEST(StatsPass, BlocksRunningPastTheRegionEndAreReadOnlyWithinIt) {
   EXPECT_FALSE(mem.decode());
 }
 
+TEST(StatsPass, ABlockFitsWhenItsSizeEndsAtTheRegionEnd) {
+  // The size counts 8 bytes past the block's words: the last block needs them inside the region.
+  for (uint64_t base : {kBase, kBase + 8}) {
+    SCOPED_TRACE(base);
+    Memory mem(16 * 1024, base);
+    StatsTables t = wanted_values(22);
+    t.total = 99;
+    const uint64_t end = mem.lay_out(t, 16 * 1024 - 3000);
+    ASSERT_NE(end, 0u);
+    mem.bytes.resize(end + 8);
+    auto snap = mem.decode();
+    ASSERT_TRUE(snap);
+    EXPECT_EQ(snap->play_time.total, 99u);
+    mem.bytes.resize(end + 7);
+    snap = mem.decode();
+    ASSERT_TRUE(snap);
+    EXPECT_EQ(snap->line_count(), 22u);
+    EXPECT_EQ(snap->play_time.total, std::nullopt);
+  }
+}
+
 TEST(StatsPass, AddressesCountNotOffsets) {
   // A region starting 8 bytes past a 16-byte boundary: headers sit at 16-byte addresses.
   for (uint64_t base : {kBase + 8, kBase + 4, kBase + 2, kBase + 13, uint64_t{0x100000000}}) {
