@@ -52,14 +52,13 @@ std::optional<std::string> achievement_goal_text(std::uint32_t id, std::uint32_t
   if (!goal) return std::nullopt;
   std::uint64_t p = percent > 100 ? 100 : percent;
   std::uint64_t current = std::uint64_t{goal->target} * p / 100;
-  char separator = language == 0 ? ',' : ' ';
-  std::string cur = group_digits(current, separator);
-  std::string tgt = group_digits(goal->target, separator);
-  if (goal->money) {
-    cur.insert(0, "$");
-    tgt.insert(0, "$");
-  }
-  return cur + " / " + tgt;
+  return goal_number_text(current, goal->money, language) + " / " + goal_number_text(goal->target, goal->money, language);
+}
+
+std::string goal_number_text(std::uint64_t value, bool money, std::uint8_t language) {
+  std::string text = group_digits(value, language == 0 ? ',' : ' ');
+  if (money) text.insert(0, "$");
+  return text;
 }
 
 }  // namespace ach

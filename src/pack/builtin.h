@@ -33,6 +33,10 @@ struct AchievementGoal {
 // The goal of an achievement that counts towards a number, by id alone; nothing for the others.
 std::optional<AchievementGoal> achievement_goal(std::uint32_t id);
 
+// A counted number as goals show it: digit groups of three once it has five digits or more,
+// separated by "," in English and by a space in the other languages; "$" before a money amount.
+std::string goal_number_text(std::uint64_t value, bool money, std::uint8_t language);
+
 // "125 / 250", "$92,500 / $250,000" (English) or "$92 500 / $250 000"; nothing without a goal.
 // percent above 100 counts as 100.
 std::optional<std::string> achievement_goal_text(std::uint32_t id, std::uint32_t percent,

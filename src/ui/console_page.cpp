@@ -177,7 +177,12 @@ std::vector<uint32_t> draw_page_frame(Canvas& c, ThemeId theme, const ThemePalet
     draw_settings(c, pal, b.x * s, b.y * s, b.w * s, b.h * s, view.settings, settings_view_position(view), s);
     return {};
   }
-  if (view.tab == Tab::Hundred) return {};
+  if (view.tab == Tab::Hundred) {
+    const console_detail::Box b = console_detail::kHundredBox;
+    const float since_switch = view.tab_changed_at >= 0.0f ? view.shown_for - view.tab_changed_at : 1.0e9f;
+    draw_completion(c, theme, pal, language, b.x * s, b.y * s, b.w * s, b.h * s, view.completion, since_switch, s);
+    return {};
+  }
 
   const std::vector<uint32_t> tab = tab_ids(ids, progress, view.tab);
   const uint32_t pages = page_count(tab.size(), kConsoleRowsPerPage, 0);

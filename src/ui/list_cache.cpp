@@ -1,6 +1,8 @@
 #include "ui/list_cache.h"
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <string_view>
 
@@ -156,6 +158,26 @@ void draw_kept_tab_bar(Canvas& page, PageParts& parts, const ThemePalette& palet
     parts.band_base = capture_region(page, b.x, b.y, b.w, b.h);
   }
   draw_tab_bar_at(page, palette, language, counts, tab, kNoTab, 1.0f, x, y, width, style, scale);
+}
+
+void draw_kept_completion(Canvas& page, PageParts& parts, ThemeId theme, const ThemePalette& palette,
+                          uint8_t language, float x, float y, float width, float height, const HundredView& view,
+                          float scale) {
+  parts.completion_bar = completion_bar(x, y, width, scale);
+  parts.completion_percent = view.percent;
+  // The bar's pixels with a pixel of edge around them for its anti-aliasing.
+  const CompletionBar& bar = parts.completion_bar;
+  const float x0 = std::max(0.0f, std::floor(bar.x) - 1), y0 = std::max(0.0f, std::floor(bar.y) - 1);
+  const float x1 = std::min(static_cast<float>(page.width), std::ceil(bar.x + bar.w) + 1);
+  const float y1 = std::min(static_cast<float>(page.height), std::ceil(bar.y + bar.h) + 1);
+  parts.completion_box = PixelBox{};
+  if (x1 > x0 && y1 > y0 && bar.w > 0 && bar.h > 0) {
+    parts.completion_box = PixelBox{static_cast<int32_t>(x0), static_cast<int32_t>(y0),
+                                    static_cast<uint32_t>(x1 - x0), static_cast<uint32_t>(y1 - y0)};
+    const PixelBox& b = parts.completion_box;
+    parts.completion_base = capture_region(page, b.x, b.y, b.w, b.h);
+  }
+  draw_completion(page, theme, palette, language, x, y, width, height, view, 1.0e9f, scale);
 }
 
 KeptPage& kept_page() {

@@ -37,6 +37,13 @@ struct PageParts {
   // The list tab's page as shown (the request clamped to the last page).
   uint32_t shown_page = 0;
 
+  // The Hundred tab's share bar, which grows in over the kept page after a switch to the tab: its
+  // place, its share and the page under it before it was drawn.
+  CompletionBar completion_bar;
+  std::optional<float> completion_percent;
+  PixelBox completion_box;
+  Canvas completion_base;
+
   // Back to nothing drawn, keeping the band's pixel array for the next page of the same size.
   void clear() {
     Canvas keep = std::move(band_base);
@@ -50,6 +57,12 @@ struct PageParts {
 void draw_kept_tab_bar(Canvas& page, PageParts& parts, const ThemePalette& palette, uint8_t language,
                        const ListCounts& counts, Tab tab, float x, float y, float width, TabStyle style,
                        float scale);
+
+// Draws the completion view into a page that will be kept, after keeping what lies under its share
+// bar, so that grow-in frames redraw the bar alone.
+void draw_kept_completion(Canvas& page, PageParts& parts, ThemeId theme, const ThemePalette& palette,
+                          uint8_t language, float x, float y, float width, float height, const HundredView& view,
+                          float scale);
 
 // The kept page's key: every input that changes the picture. The time fields (shown_for, changed_at,
 // tab_changed_at) and what only moves (previous_tab, previous_selection) are left out; the completion
@@ -74,6 +87,7 @@ struct KeptPage {
   std::optional<PixelArray> from;
   uint8_t reveal_change = 0;  // what the running reveal shows: the page's own code for the change
   Canvas band_work;  // the band being redrawn during a slide, reused frame to frame
+  Canvas bar_work;   // the share bar being redrawn while it grows in
   uint64_t draws = 0;  // pages drawn (misses), for tests
 };
 KeptPage& kept_page();

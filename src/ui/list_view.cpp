@@ -107,7 +107,23 @@ bool draw_moving_parts(Canvas& frame, KeptPage& k, ThemeId theme, uint8_t langua
                              view.settings.rows.size(), position, s);
     moving = moving || t < kHighlightSeconds;
   }
-  // Hundred: the completion view's share bar grows in here while the tab is new.
+  // The completion view's share bar grows in after a switch to its tab.
+  if (view.tab == Tab::Hundred && parts.completion_percent && !parts.completion_box.empty() &&
+      view.tab_changed_at >= 0.0f && parts.completion_base.pixel_count() ==
+                                         static_cast<size_t>(parts.completion_box.w) * parts.completion_box.h) {
+    const float grow_t = since(view.shown_for, view.tab_changed_at);
+    if (grow_t < kCompletionGrowSeconds) {
+      const PixelBox& b = parts.completion_box;
+      Canvas& bar = k.bar_work;
+      if (bar.width != b.w || bar.height != b.h || bar.shares_pixels() || bar.pixels.size() != bar.pixel_count())
+        bar = Canvas(b.w, b.h);
+      std::memcpy(static_cast<void*>(bar.write()), parts.completion_base.data(), bar.pixel_count() * sizeof(Pixel));
+      draw_completion_bar(bar, pal, parts.completion_bar, parts.completion_percent, completion_bar_grow(grow_t), s,
+                          -static_cast<float>(b.x), -static_cast<float>(b.y));
+      stamp_layer(frame, bar, b.x, b.y);
+      moving = true;
+    }
+  }
   return moving;
 }
 

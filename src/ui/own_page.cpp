@@ -267,7 +267,10 @@ Canvas draw_own_page(uint8_t language, float scale, const Pack& pack, const Prog
       // The rows only: the highlight moves over the kept page (render_list_view).
       draw_settings_rows(c, pal, parts.body_x, parts.body_y, parts.body_w, parts.body_h, view.settings, s);
     }
-    // Hundred: the completion view draws into the same box.
+    if (view.tab == Tab::Hundred) {
+      draw_kept_completion(c, parts, ThemeId::own, pal, language, parts.body_x, parts.body_y, parts.body_w,
+                           parts.body_h, view.completion, s);
+    }
   }
 
   draw_hint_bar(c, pal, language, ThemeId::own, view, 42, 865, s);
