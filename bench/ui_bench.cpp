@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+
+#include <sys/resource.h>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -306,6 +308,10 @@ void BM_OwnTabSlideFrame(benchmark::State& state) {
   }
   state.counters["pages_drawn"] = static_cast<double>(kept_page().draws);
   state.counters["revealed"] = benchmark::Counter(static_cast<double>(revealed), benchmark::Counter::kAvgIterations);
+  // The process's high-water mark: the list's canvases at their largest (run this one alone).
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 BENCHMARK(BM_OwnTabSlideFrame)
     ->Args({1440, 0, 1})->Args({1440, 1, 0})->Args({1440, 1, 1})->Args({2880, 1, 1})

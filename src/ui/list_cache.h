@@ -32,7 +32,9 @@ struct PageParts {
   PixelBox band;
   Canvas band_base;
 
-  // The Hundred and Settings body box in canvas pixels; w = 0 when the page has none.
+  // The Hundred and Settings body box in canvas pixels; w = 0 when the page has none. A page draws
+  // only what stands still into it (the settings rows with draw_settings_rows, the completion view
+  // without its growing bar); the frames add the settings highlight and the bar over the box.
   float body_x = 0, body_y = 0, body_w = 0, body_h = 0;
   // The list tab's page as shown (the request clamped to the last page).
   uint32_t shown_page = 0;
