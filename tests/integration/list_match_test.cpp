@@ -1,5 +1,5 @@
 // The settled list on the screen is the picture the drawing code makes: a screenshot of the
-// stand-in game with the list open on the All tab is compared with the frame rendered here through
+// stand-in game with the list open on a tab, reached with Tab presses, is compared with the frame rendered here through
 // the runtime's own path (the pack, the stored progress, the icon cache, render_list_view at the
 // list scale, frame conversion), and the window must sit centred over the client area. Xvfb runs
 // no compositing manager: Wine cuts the fully transparent pixels out of the window and shows every
@@ -19,7 +19,9 @@
 #include "pack/pack.h"
 #include "progress/progress_store.h"
 #include "skin/theme.h"
+#include "settings/settings.h"
 #include "ui/list_view.h"
+#include "ui/settings_view.h"
 
 namespace ach::it {
 namespace {
@@ -31,15 +33,27 @@ struct PackIcons final : ListIcons {
   const Image* icon(uint32_t id) override { return icon_for(cache, pack, id); }
 };
 
-TEST(ListMatch, TheOpenListOnTheScreenIsTheRenderedFrameCentredOverTheGame) {
+struct TabCase {
+  const char* label;
+  Tab tab;
+  int presses;  // Tab presses from All
+};
+
+void PrintTo(const TabCase& c, std::ostream* os) { *os << c.label; }
+
+class ListMatch : public ::testing::TestWithParam<TabCase> {};
+
+TEST_P(ListMatch, TheOpenListOnTheScreenIsTheRenderedFrameCentredOverTheGame) {
+  const TabCase& c = GetParam();
   GameFolder game;
   write_file(game.data() / "progress.txt",
              "# id percent unlocked_unix\n1 100 1700000000\n4 100 1700500000\n9 100 1701000000\n12 45 0\n");
   write_file(game.data() / "config.ini", "sound = off\n");
   // Long past the opening animation when the picture is taken; the windows are recorded on both
   // sides of it, so a picture caught while anything moved is told apart.
-  game.write_script("wait 2500\nkey 122 down\nwait 160\nkey 122 up\nwait 1500\nwindows\nshot open\n"
-                    "windows\nquit\n");
+  std::string script = "wait 2500\nkey 122 down\nwait 160\nkey 122 up\nwait 400\n";
+  for (int i = 0; i < c.presses; ++i) script += "key 9 down\nwait 160\nkey 9 up\nwait 300\n";
+  game.write_script(script + "wait 1500\nwindows\nshot open\nwindows\nquit\n");
   RunResult r = game.run(game.default_env());
   ASSERT_TRUE(r.finished());
 
@@ -60,8 +74,11 @@ TEST(ListMatch, TheOpenListOnTheScreenIsTheRenderedFrameCentredOverTheGame) {
   ASSERT_EQ(count_unlocked(progress), 3u);
   IconCache cache(game.data() / "icons");
   PackIcons icons(cache, pack);
+  Settings settings = parse_settings("sound = off\n");
   ListView view;
-  view.tab = Tab::All;
+  view.tab = c.tab;
+  if (c.presses > 0) view.previous_tab = static_cast<uint8_t>(static_cast<int>(c.tab) - 1);
+  view.settings.rows = settings_rows(settings, language, Hint::Keys);
   view.shown_for = 1.5f;
   view.changed_at = 0.0f;
   view.list_key_text = "F11";
@@ -101,6 +118,12 @@ TEST(ListMatch, TheOpenListOnTheScreenIsTheRenderedFrameCentredOverTheGame) {
   EXPECT_GT(compared, w * h / 2) << "the list is mostly on the screen";
   EXPECT_EQ(off, 0) << off << " of " << compared << " pixels differ on the screen:\n" << first_off;
 }
+
+// The completion tab shows the game's own data (saves, statistics), which this test does not lay out.
+INSTANTIATE_TEST_SUITE_P(Tabs, ListMatch,
+                         ::testing::Values(TabCase{"all", Tab::All, 0}, TabCase{"unlocked", Tab::Unlocked, 1},
+                                           TabCase{"locked", Tab::Locked, 2}, TabCase{"settings", Tab::Settings, 4}),
+                         [](const ::testing::TestParamInfo<TabCase>& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace ach::it
