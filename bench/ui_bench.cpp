@@ -166,21 +166,19 @@ void BM_PageCanvasMemcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_PageCanvasMemcpy)->Arg(1440)->Arg(2880)->ArgName("client")->Unit(benchmark::kMillisecond);
 
-// A frame of a selection move on the Settings tab: the kept page shared, the highlight blended
-// over it at this moment of its slide.
+// A frame of a selection move on the Settings tab, through the list's own path: the page kept
+// from the first frame, the highlight blended over it at this moment of its slide.
 void BM_SettingsMoveFrame(benchmark::State& state) {
+  static BenchIcons icons;
+  static const ProgressMap progress = bench_progress();
   const auto theme = static_cast<ThemeId>(state.range(0));
   const float s = client_scale(1440);
-  const ListView v = bench_view(Tab::Settings);
-  const Canvas kept = console_page(theme, s, v);
-  const ThemePalette pal = theme_palette(theme);
+  ListView v = bench_view(Tab::Settings);
   int frame = 0;
   for (auto _ : state) {
-    Canvas f = kept;
-    f.patches.clear();
-    const float position = settings_highlight_position(3, 2, 13, 0.016f * static_cast<float>(frame++ % 14));
-    blend_settings_highlight(f, pal, 155 * s, 172 * s, 1130 * s, 576 * s, 13, position, s);
-    benchmark::DoNotOptimize(f.patches.data());
+    v.shown_for = v.changed_at + 0.016f * static_cast<float>(frame++ % 13);  // within the 0.22 s slide
+    ListFrame f = render_list_view(theme, 0, s, bench_pack(), progress, icons, v);
+    benchmark::DoNotOptimize(f.canvas.patches.data());
   }
   state.SetLabel(theme_setting_text(theme).data());
 }

@@ -118,14 +118,6 @@ ConsoleRows console_rows(ThemeId theme, bool strip) {
 
 bool console_strip_shown(Tab tab, const ConsoleCounts& counts) { return tab == Tab::All && counts.unlocked > 0; }
 
-float settings_view_position(const ListView& view) {
-  const SettingsView& sv = view.settings;
-  // Right after the switch to the tab (or the opening), the highlight stands on the current row.
-  const bool tab_switch_last = view.tab_changed_at >= 0 && view.tab_changed_at >= view.changed_at;
-  const uint32_t previous = tab_switch_last ? sv.sel : view.previous_selection;
-  return settings_highlight_position(sv.sel, previous, sv.rows.size(), view.shown_for - view.changed_at);
-}
-
 void draw_grade_trophy(Canvas& c, float cx, float cy, float S, Rgba g, bool unlocked) {
   Rgba light, dark;
   if (unlocked) {
@@ -150,7 +142,7 @@ void draw_closed_padlock(Canvas& c, float cx, float cy, float size, Rgba body, R
 
 std::vector<uint32_t> draw_page_frame(Canvas& c, ThemeId theme, const ThemePalette& pal, uint8_t language,
                                       const Pack& pack, const ProgressMap& progress, ListIcons& icons,
-                                      const ListView& view, float s) {
+                                      const ListView& view, float s, PageParts& parts) {
   const TextSet& t = texts(language);
   const FrameLook look = frame_look(theme, pal);
   const std::vector<uint32_t> ids = list_ids(pack, progress);
@@ -167,26 +159,30 @@ std::vector<uint32_t> draw_page_frame(Canvas& c, ThemeId theme, const ThemePalet
               kAlignRight);
   }
   // 3.-5. Tab bar, separator, hint bar.
-  draw_tab_bar(c, pal, language, counts, view, 60, 120, 1320, tab_style(theme), s);
+  draw_kept_tab_bar(c, parts, pal, language, counts, view.tab, 60, 120, 1320, tab_style(theme), s);
   fill_round_rect(c, 60 * s, 754 * s, 1320 * s, 1 * s, 0, pal.hairline);
   draw_hint_bar(c, pal, language, theme, view, 60, 771, s);
 
   // 6. The tab's body.
-  if (view.tab == Tab::Settings) {
-    const console_detail::Box b = console_detail::kSettingsBox;
-    draw_settings(c, pal, b.x * s, b.y * s, b.w * s, b.h * s, view.settings, settings_view_position(view), s);
-    return {};
-  }
-  if (view.tab == Tab::Hundred) {
-    const console_detail::Box b = console_detail::kHundredBox;
-    const float since_switch = view.tab_changed_at >= 0.0f ? view.shown_for - view.tab_changed_at : 1.0e9f;
-    draw_completion(c, theme, pal, language, b.x * s, b.y * s, b.w * s, b.h * s, view.completion, since_switch, s);
+  if (!is_list_tab(view.tab)) {
+    const console_detail::Box b =
+        view.tab == Tab::Settings ? console_detail::kSettingsBox : console_detail::kHundredBox;
+    parts.body_x = b.x * s, parts.body_y = b.y * s, parts.body_w = b.w * s, parts.body_h = b.h * s;
+    // The Settings rows only: the highlight moves over the kept page, as the completion view's bar
+    // does while it grows in.
+    if (view.tab == Tab::Settings) {
+      draw_settings_rows(c, pal, parts.body_x, parts.body_y, parts.body_w, parts.body_h, view.settings, s);
+    } else {
+      draw_kept_completion(c, parts, theme, pal, language, parts.body_x, parts.body_y, parts.body_w, parts.body_h,
+                           view.completion, s);
+    }
     return {};
   }
 
   const std::vector<uint32_t> tab = tab_ids(ids, progress, view.tab);
   const uint32_t pages = page_count(tab.size(), kConsoleRowsPerPage, 0);
   const uint32_t page = std::min(view.page, pages - 1);
+  parts.shown_page = page;
   draw_text(c, fill_placeholders(t.page_of, std::to_string(page + 1), std::to_string(pages)), 1110 * s, 769 * s,
             270 * s, 28 * s, 16 * s, 600, pal.text_secondary, kAlignRight);
   if (tab.empty()) {
@@ -202,6 +198,16 @@ std::vector<uint32_t> draw_page_frame(Canvas& c, ThemeId theme, const ThemePalet
 }
 
 namespace console_detail {
+
+Canvas whole_page(ThemeId theme, const Canvas& kept, const PageParts& parts, const ListView& view, float s) {
+  Canvas c = kept;
+  if (view.tab == Tab::Settings && parts.body_w > 0) {
+    blend_settings_highlight(c, theme_palette(theme), parts.body_x, parts.body_y, parts.body_w, parts.body_h,
+                             view.settings.rows.size(), settings_highlight_at(view), s);
+  }
+  return c;
+}
+
 uint32_t selected_row(const ListView& view, size_t rows) {
   if (rows == 0) return 0;
   return std::min<uint32_t>(view.row, static_cast<uint32_t>(rows - 1));

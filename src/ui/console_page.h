@@ -13,6 +13,7 @@
 #include "pack/pack.h"
 #include "progress/progress_store.h"
 #include "skin/theme.h"
+#include "ui/list_cache.h"
 #include "ui/list_view.h"
 
 namespace ach {
@@ -48,10 +49,6 @@ inline constexpr uint32_t kConsoleRowsPerPage = 10;
 // The strip shows on every page of All while at least one listed achievement is unlocked.
 bool console_strip_shown(Tab tab, const ConsoleCounts& counts);
 
-// The Settings highlight's place in rows for this frame: it slides after a selection move and
-// stands still right after a switch to the tab.
-float settings_view_position(const ListView& view);
-
 // The trophy glyph in a grade's colour: bright and solid when unlocked, paler and slightly see-through
 // when locked. Lengths in pixels.
 void draw_grade_trophy(Canvas& canvas, float cx, float cy, float size, Rgba grade, bool unlocked);
@@ -59,13 +56,19 @@ void draw_grade_trophy(Canvas& canvas, float cx, float cy, float size, Rgba grad
 void draw_closed_padlock(Canvas& canvas, float cx, float cy, float size, Rgba body, Rgba hole);
 
 // What both looks share: the strip, play time, tab bar, separator, hint bar and the tab's body
-// (settings, the page indicator or the empty text). Returns the ids of the current page's rows
-// (none for Hundred and Settings).
+// (the Settings rows, the page indicator or the empty text). Returns the ids of the current page's
+// rows (none for Hundred and Settings). What moves over a kept page (the tab band, the Settings
+// highlight) is left to the frames that reuse it: `parts` says where it goes.
 std::vector<uint32_t> draw_page_frame(Canvas& canvas, ThemeId theme, const ThemePalette& palette, uint8_t language,
                                       const Pack& pack, const ProgressMap& progress, ListIcons& icons,
-                                      const ListView& view, float scale);
+                                      const ListView& view, float scale, PageParts& parts);
 
-// The whole page of each look at the list scale.
+// The page of each look at the list scale, to be kept: the tab bar settled, no highlight.
+Canvas draw_xbox_page(uint8_t language, float scale, const Pack& pack, const ProgressMap& progress,
+                      ListIcons& icons, const ListView& view, PageParts& parts);
+Canvas draw_playstation_page(uint8_t language, float scale, const Pack& pack, const ProgressMap& progress,
+                             ListIcons& icons, const ListView& view, PageParts& parts);
+// The whole picture for the view at this moment, the Settings highlight included.
 Canvas draw_xbox_page(uint8_t language, float scale, const Pack& pack, const ProgressMap& progress,
                       ListIcons& icons, const ListView& view);
 Canvas draw_playstation_page(uint8_t language, float scale, const Pack& pack, const ProgressMap& progress,
@@ -78,6 +81,8 @@ struct Box {
 };
 inline constexpr Box kSettingsBox{155, 172, 1130, 576};
 inline constexpr Box kHundredBox{60, 172, 1320, 576};
+// A kept page with what moves over it drawn for this moment.
+Canvas whole_page(ThemeId theme, const Canvas& kept, const PageParts& parts, const ListView& view, float scale);
 // The selected row of the page, held to the rows it has.
 uint32_t selected_row(const ListView& view, size_t rows);
 

@@ -94,6 +94,22 @@ float tab_slide_progress(const ListView& view) {
 
 bool tab_sliding(const ListView& view) { return tab_slide_progress(view) < 1.0f; }
 
+namespace {
+// Seconds the highlight has been moving; far past its slide right after a switch to the tab.
+float highlight_time(const ListView& view) {
+  const bool switched = view.tab_changed_at >= 0.0f && view.tab_changed_at >= view.changed_at;
+  if (switched || view.previous_selection == view.settings.sel) return 1.0e9f;
+  return view.shown_for - view.changed_at;
+}
+}  // namespace
+
+float settings_highlight_at(const ListView& view) {
+  return settings_highlight_position(view.settings.sel, view.previous_selection, view.settings.rows.size(),
+                                     highlight_time(view));
+}
+
+bool settings_highlight_sliding(const ListView& view) { return highlight_time(view) < kSettingsSlideSeconds; }
+
 void draw_tab_bar(Canvas& canvas, const ThemePalette& palette, uint8_t language, const ListCounts& counts,
                   const ListView& view, float x, float y, float width, TabStyle style, float scale) {
   draw_tab_bar_at(canvas, palette, language, counts, view.tab, view.previous_tab, tab_slide_progress(view), x, y,

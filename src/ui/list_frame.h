@@ -43,6 +43,12 @@ float tab_slide_progress(const ListView& view);
 // True while the indicator is still on its way.
 bool tab_sliding(const ListView& view);
 
+// Where the Settings highlight stands for this frame, in rows: it eases from the previous selection
+// after a move and stands on the selected row right after a switch to the tab.
+float settings_highlight_at(const ListView& view);
+// True while it is still on its way.
+bool settings_highlight_sliding(const ListView& view);
+
 // The tab bar at (x, y), `width` wide, with the indicator where the view's last tab switch has
 // brought it by now.
 void draw_tab_bar(Canvas& canvas, const ThemePalette& palette, uint8_t language, const ListCounts& counts,

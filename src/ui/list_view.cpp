@@ -11,6 +11,7 @@
 #include "skin/theme.h"
 #include "text/text.h"
 #include "ui/list_cache.h"
+#include "ui/console_page.h"
 #include "ui/list_frame.h"
 #include "ui/own_page.h"
 #include "ui/settings_view.h"
@@ -21,15 +22,15 @@ namespace {
 constexpr float kOpenSeconds = 0.3f;      // the opening fade and rise
 constexpr float kChangeSeconds = 0.38f;   // a change's motion, reveal and slide included
 constexpr float kOpenRise = 14.0f;        // pixels, not scaled
-constexpr float kHighlightSeconds = 0.22f;
 
 // The theme's page drawn from scratch.
 Canvas draw_page(ThemeId theme, uint8_t language, float scale, const Pack& pack, const ProgressMap& progress,
                  ListIcons& icons, const ListView& view, PageParts& parts) {
   switch (theme) {
-    // The console pages show the own layout until they have their own.
     case ThemeId::xbox:
+      return draw_xbox_page(language, scale, pack, progress, icons, view, parts);
     case ThemeId::playstation:
+      return draw_playstation_page(language, scale, pack, progress, icons, view, parts);
     case ThemeId::own:
     default:
       return draw_own_page(language, scale, pack, progress, icons, view, parts);
@@ -98,14 +99,9 @@ bool draw_moving_parts(Canvas& frame, KeptPage& k, ThemeId theme, uint8_t langua
   }
 
   if (parts.body_w > 0 && view.tab == Tab::Settings && !view.settings.rows.empty()) {
-    // The highlight eases from the previous selection; right after switching to this tab it stands.
-    const bool switched = view.tab_changed_at >= 0.0f && view.tab_changed_at >= view.changed_at;
-    const float t = switched ? 1.0e9f : since(view.shown_for, view.changed_at);
-    const float position =
-        settings_highlight_position(view.settings.sel, view.previous_selection, view.settings.rows.size(), t);
     blend_settings_highlight(frame, pal, parts.body_x, parts.body_y, parts.body_w, parts.body_h,
-                             view.settings.rows.size(), position, s);
-    moving = moving || t < kHighlightSeconds;
+                             view.settings.rows.size(), settings_highlight_at(view), s);
+    moving = moving || settings_highlight_sliding(view);
   }
   // The completion view's share bar grows in after a switch to its tab.
   if (view.tab == Tab::Hundred && parts.completion_percent && !parts.completion_box.empty() &&

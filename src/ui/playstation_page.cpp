@@ -61,7 +61,7 @@ void draw_details(Canvas& c, const EntryText& et, const Image* img, Rgba g, bool
 }  // namespace
 
 Canvas draw_playstation_page(uint8_t language, float s, const Pack& pack, const ProgressMap& progress,
-                             ListIcons& icons, const ListView& view) {
+                             ListIcons& icons, const ListView& view, PageParts& parts) {
   FontFaceScope face(false);
   const ThemePalette pal = theme_palette(ThemeId::playstation);
   Canvas c = backdrop_canvas(kBackdropBlue, s);
@@ -69,7 +69,7 @@ Canvas draw_playstation_page(uint8_t language, float s, const Pack& pack, const 
   draw_header(c, language, pack, k, s);
 
   const std::vector<uint32_t> rows =
-      draw_page_frame(c, ThemeId::playstation, pal, language, pack, progress, icons, view, s);
+      draw_page_frame(c, ThemeId::playstation, pal, language, pack, progress, icons, view, s, parts);
   if (rows.empty()) return c;
 
   const ConsoleRows geo = console_rows(ThemeId::playstation, console_strip_shown(view.tab, k));
@@ -111,6 +111,13 @@ Canvas draw_playstation_page(uint8_t language, float s, const Pack& pack, const 
     draw_grade_trophy(c, 900 * s, cy * s, 15 * s, g, unlocked);
   }
   return c;
+}
+
+Canvas draw_playstation_page(uint8_t language, float s, const Pack& pack, const ProgressMap& progress,
+                             ListIcons& icons, const ListView& view) {
+  PageParts parts;
+  const Canvas kept = draw_playstation_page(language, s, pack, progress, icons, view, parts);
+  return console_detail::whole_page(ThemeId::playstation, kept, parts, view, s);
 }
 
 }  // namespace ach

@@ -13,7 +13,6 @@
 namespace ach {
 namespace {
 
-constexpr float kSlideSeconds = 0.22f;
 constexpr float kRowGap = 3.0f;
 
 bool same_colour(const Rgba& a, const Rgba& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
@@ -193,7 +192,8 @@ float settings_highlight_position(uint32_t selection, uint32_t previous, size_t 
   const float last = row_count > 0 ? static_cast<float>(row_count - 1) : 0.0f;
   const float cur = std::min(static_cast<float>(selection), last);
   const float prev = std::min(static_cast<float>(previous), last);
-  return prev + (cur - prev) * enter_ease(std::max(since_change, 0.0f) / kSlideSeconds);
+  const float t = since_change >= 0.0f ? since_change : (since_change < 0.0f ? 0.0f : kSettingsSlideSeconds);
+  return prev + (cur - prev) * enter_ease(t / kSettingsSlideSeconds);
 }
 
 std::vector<std::string_view> chord_key_parts(std::string_view chord) {

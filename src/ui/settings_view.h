@@ -38,7 +38,9 @@ inline constexpr uint32_t kSettingsKeyRow = 8;
 std::vector<SettingsViewRow> settings_rows(const Settings& settings, uint8_t language, Hint hint);
 
 // Where the highlight stands, in rows: it eases from the previous selection (clamped to the last
-// row) to the current one over 0.22 s; `since_change` is the time since the selection changed.
+// row) to the current one over 0.22 s; `since_change` is the time since the selection changed (a
+// time that says nothing, NaN, counts as long ago).
+inline constexpr float kSettingsSlideSeconds = 0.22f;
 float settings_highlight_position(uint32_t selection, uint32_t previous, size_t row_count, float since_change);
 
 // The whole view into the box (x, y, w, h) in canvas pixels, lengths inside scaled by `scale`, the

@@ -59,14 +59,14 @@ void draw_check_badge(Canvas& c, float bx, float by, float s) {
 }  // namespace
 
 Canvas draw_xbox_page(uint8_t language, float s, const Pack& pack, const ProgressMap& progress, ListIcons& icons,
-                      const ListView& view) {
+                      const ListView& view, PageParts& parts) {
   FontFaceScope face(false);
   const ThemePalette pal = theme_palette(ThemeId::xbox);
   Canvas c = backdrop_canvas(kBackdropGrey, s);
   draw_text(c, texts(language).list_title, 60 * s, 32 * s, 800 * s, 66 * s, 46 * s, 600, kWhite, kAlignLeft);
   draw_text(c, pack.name, 980 * s, 36 * s, 400 * s, 52 * s, 26 * s, 500, kPale, kAlignRight);
 
-  const std::vector<uint32_t> rows = draw_page_frame(c, ThemeId::xbox, pal, language, pack, progress, icons, view, s);
+  const std::vector<uint32_t> rows = draw_page_frame(c, ThemeId::xbox, pal, language, pack, progress, icons, view, s, parts);
   if (rows.empty()) return c;
 
   const ConsoleCounts k = console_counts(list_ids(pack, progress), progress);
@@ -111,6 +111,13 @@ Canvas draw_xbox_page(uint8_t language, float s, const Pack& pack, const Progres
     draw_text_fit(c, status, 1150 * s, (cy + 1) * s, 216 * s, 18 * s, 12 * s, 400, kGrey, kAlignRight);
   }
   return c;
+}
+
+Canvas draw_xbox_page(uint8_t language, float s, const Pack& pack, const ProgressMap& progress, ListIcons& icons,
+                      const ListView& view) {
+  PageParts parts;
+  const Canvas kept = draw_xbox_page(language, s, pack, progress, icons, view, parts);
+  return console_detail::whole_page(ThemeId::xbox, kept, parts, view, s);
 }
 
 }  // namespace ach

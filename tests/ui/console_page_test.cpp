@@ -12,6 +12,7 @@
 #include "lang/lang.h"
 #include "settings/settings.h"
 #include "text/text.h"
+#include "ui/list_frame.h"
 #include "ui/settings_view.h"
 
 namespace ach {
@@ -240,8 +241,10 @@ TEST_F(ConsolePageTest, PagingOverFourThousandAchievements) {
     v.tab = Tab::All;
     v.page = k.page;
     icons.asked.clear();
+    PageParts parts;
     const std::vector<uint32_t> rows =
-        draw_page_frame(c, ThemeId::xbox, theme_palette(ThemeId::xbox), 0, pack, {}, icons, v, 1.0f);
+        draw_page_frame(c, ThemeId::xbox, theme_palette(ThemeId::xbox), 0, pack, {}, icons, v, 1.0f, parts);
+    EXPECT_EQ(parts.shown_page, std::min(k.page, 409u));
     ASSERT_EQ(rows.size(), k.rows) << k.page;
     EXPECT_EQ(rows.front(), k.first_id) << k.page;
     EXPECT_EQ(rows.back(), k.first_id + k.rows - 1) << k.page;
@@ -261,8 +264,10 @@ TEST_F(ConsolePageTest, EmptyTabShowsItsTextWithoutSummaryOrRows) {
   ListView v;
   v.tab = Tab::Unlocked;
   Canvas c(1440, 810);
-  EXPECT_TRUE(draw_page_frame(c, ThemeId::xbox, theme_palette(ThemeId::xbox), 0, pack_of(54), {}, icons, v, 1.0f)
-                  .empty());
+  PageParts parts;
+  EXPECT_TRUE(
+      draw_page_frame(c, ThemeId::xbox, theme_palette(ThemeId::xbox), 0, pack_of(54), {}, icons, v, 1.0f, parts)
+          .empty());
   const Canvas shown = draw_xbox_page(0, 1.0f, pack_of(54), {}, icons, v);
   EXPECT_TRUE(same_region(shown, bare, 60, 178, 315, 130)) << "no summary";
   EXPECT_EQ(first_xbox_row(shown), -1) << "no rows";
@@ -313,6 +318,16 @@ TEST_F(ConsolePageTest, SettingsTabDrawsTheViewInItsBox) {
     EXPECT_EQ(x0, 155u);
     EXPECT_EQ(x1, 1284u);
     EXPECT_EQ(y0, 172u + 2 * 39u);
+    // The page kept for later frames leaves the highlight out and says where the body is.
+    PageParts parts;
+    const Canvas kept = theme == ThemeId::xbox ? draw_xbox_page(0, 0.5f, pack_of(54), {}, icons, v, parts)
+                                               : draw_playstation_page(0, 0.5f, pack_of(54), {}, icons, v, parts);
+    EXPECT_TRUE(kept.patches.empty());
+    EXPECT_FLOAT_EQ(parts.body_x, 77.5f);
+    EXPECT_FLOAT_EQ(parts.body_y, 86.0f);
+    EXPECT_FLOAT_EQ(parts.body_w, 565.0f);
+    EXPECT_FLOAT_EQ(parts.body_h, 288.0f);
+    EXPECT_TRUE(parts.tab_bar);
   }
   EXPECT_TRUE(icons.asked.empty());
 }
@@ -326,10 +341,10 @@ TEST_F(ConsolePageTest, HighlightStandsStillRightAfterSwitchingToSettings) {
   v.shown_for = 3.05f;
   v.changed_at = 3.0f;
   v.tab_changed_at = 3.0f;
-  EXPECT_FLOAT_EQ(settings_view_position(v), 6.0f);
+  EXPECT_FLOAT_EQ(settings_highlight_at(v), 6.0f);
   v.tab_changed_at = 1.0f;  // the tab was switched earlier; this change is a move
-  EXPECT_LT(settings_view_position(v), 6.0f);
-  EXPECT_GT(settings_view_position(v), 2.0f);
+  EXPECT_LT(settings_highlight_at(v), 6.0f);
+  EXPECT_GT(settings_highlight_at(v), 2.0f);
 }
 
 // Every language on every tab of both looks, tiny and with CJK names: drawn without a fault.
