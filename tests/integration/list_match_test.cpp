@@ -90,33 +90,9 @@ TEST_P(ListMatch, TheOpenListOnTheScreenIsTheRenderedFrameCentredOverTheGame) {
   EXPECT_EQ(list, (Placed{client.x + (client.w - w) / 2, client.y + (client.h - h) / 2, w, h}))
       << "client " << client.x << "," << client.y << " " << client.w << "x" << client.h;
 
-  int compared = 0, off = 0;
-  std::string first_off;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const int sx = list.x + x, sy = list.y + y;
-      if (sx < 0 || sy < 0 || sx >= open->width || sy >= open->height) continue;
-      const uint32_t p = pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
-      const int a = static_cast<int>(p >> 24);
-      if (a == 0) continue;
-      const uint8_t* got = open->at(sx, sy);
-      bool close = true;
-      int want[3];
-      for (int k = 0; k < 3; ++k) {
-        want[k] = static_cast<int>(p >> (8 * k) & 0xFF);
-        close = close && std::abs(want[k] - got[k]) <= 2;
-      }
-      ++compared;
-      if (!close && ++off <= 8) {
-        first_off += "  (" + std::to_string(x) + "," + std::to_string(y) + ") alpha " + std::to_string(a) +
-                     " want BGR " + std::to_string(want[0]) + "," + std::to_string(want[1]) + "," +
-                     std::to_string(want[2]) + " got " + std::to_string(got[0]) + "," + std::to_string(got[1]) +
-                     "," + std::to_string(got[2]) + "\n";
-      }
-    }
-  }
-  EXPECT_GT(compared, w * h / 2) << "the list is mostly on the screen";
-  EXPECT_EQ(off, 0) << off << " of " << compared << " pixels differ on the screen:\n" << first_off;
+  const ScreenMatch m = match_screen(*open, pixels, Placed{list.x, list.y, w, h});
+  EXPECT_GT(m.compared, w * h / 2) << "the list is mostly on the screen";
+  EXPECT_EQ(m.off, 0) << m.off << " of " << m.compared << " pixels differ on the screen:\n" << m.first_off;
 }
 
 // The completion tab shows the game's own data (saves, statistics), which this test does not lay out.

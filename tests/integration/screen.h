@@ -2,6 +2,7 @@
 // Reading what the screen showed: the harness's screenshots and the stand-in game's "windows"
 // record lines.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <sstream>
@@ -73,6 +74,43 @@ inline std::vector<WindowsSeen> windows_seen(const std::string& record) {
     }
   }
   return out;
+}
+
+// A frame (window units 0xAARRGGBB, w × h) against a shot where the window stood at `at`. Xvfb runs
+// no compositing manager, so the screen holds the window's premultiplied pixels as they are (over
+// black): every pixel is compared, the translucent ones too, within rounding. Wholly transparent
+// pixels are cut out of the window and show whatever lies behind it: those are not compared.
+struct ScreenMatch {
+  int compared = 0;
+  int off = 0;
+  std::string first_off;  // the first few differences, one per line
+};
+
+inline ScreenMatch match_screen(const Shot& shot, const std::vector<uint32_t>& pixels, const Placed& at) {
+  ScreenMatch m;
+  for (int y = 0; y < at.h; ++y) {
+    for (int x = 0; x < at.w; ++x) {
+      const int sx = at.x + x, sy = at.y + y;
+      if (sx < 0 || sy < 0 || sx >= shot.width || sy >= shot.height) continue;
+      const uint32_t p = pixels[static_cast<size_t>(y) * static_cast<size_t>(at.w) + static_cast<size_t>(x)];
+      if (p >> 24 == 0) continue;
+      const uint8_t* got = shot.at(sx, sy);
+      bool close = true;
+      int want[3];
+      for (int k = 0; k < 3; ++k) {
+        want[k] = static_cast<int>(p >> (8 * k) & 0xFF);
+        close = close && std::abs(want[k] - got[k]) <= 2;
+      }
+      ++m.compared;
+      if (!close && ++m.off <= 8) {
+        m.first_off += "  (" + std::to_string(x) + "," + std::to_string(y) + ") alpha " + std::to_string(p >> 24) +
+                       " want BGR " + std::to_string(want[0]) + "," + std::to_string(want[1]) + "," +
+                       std::to_string(want[2]) + " got " + std::to_string(got[0]) + "," + std::to_string(got[1]) +
+                       "," + std::to_string(got[2]) + "\n";
+      }
+    }
+  }
+  return m;
 }
 
 }  // namespace ach::it
