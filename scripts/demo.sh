@@ -137,7 +137,12 @@ for dir in demo/plays/*/; do
   name=$(basename "$dir")
   pdata="$out/data-$name"
   mkdir -p "$pdata"
-  printf '# id percent unlocked_unix\n' > "$pdata/progress.txt"
+  # A play may bring its own record (a returning player with unlocks); else an empty one.
+  if [ -f "$dir/progress.txt" ]; then
+    cp "$dir/progress.txt" "$pdata/progress.txt"
+  else
+    printf '# id percent unlocked_unix\n' > "$pdata/progress.txt"
+  fi
   cp "$dir/config.ini" "$pdata/config.ini"
   echo "== playing demo/plays/$name"
   play "plays\\$name\\script.txt" "$pdata" "wine-$name.txt"
