@@ -79,7 +79,8 @@ Canvas draw_playstation_page(uint8_t language, float s, const Pack& pack, const 
     const uint32_t id = rows[i];
     const bool selected = i == sel;
     const float y = geo.first_y + static_cast<float>(i) * P, cy = y + h / 2;
-    const console_detail::Entry e = console_detail::console_entry(language, pack, progress, icons, id, view.show_hidden);
+    const console_detail::Entry e =
+        console_detail::console_entry(language, pack, progress, icons, id, view.show_hidden);
     const EntryText& et = e.text;
     const bool unlocked = e.unlocked;
     const Rgba g = console_grade_colour(console_grade(id));

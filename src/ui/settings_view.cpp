@@ -126,8 +126,9 @@ const Canvas& highlight_layer(const ThemePalette& pal, float w, float s) {
   const float r = pal.radius * s;
   fill_round_rect(layer, 0, 0, w, h, r,
                   Paint::linear(0, 0, w, 0, pal.accent_wash, with_alpha(pal.accent_wash, 0.025f)));
-  stroke_round_rect(layer, 0, 0, w, h, r, (xbox ? 2.0f : 1.4f) * s,
-                    Paint::linear(0, 0, 0, h, with_alpha(pal.accent, 0.88f), with_alpha(pal.accent, xbox ? 0.85f : 0.32f)));
+  stroke_round_rect(
+      layer, 0, 0, w, h, r, (xbox ? 2.0f : 1.4f) * s,
+      Paint::linear(0, 0, 0, h, with_alpha(pal.accent, 0.88f), with_alpha(pal.accent, xbox ? 0.85f : 0.32f)));
   if (!xbox) fill_round_rect(layer, 1 * s, 10 * s, 3 * s, 20 * s, 1.5f * s, pal.accent);
   hc.valid = true;
   hc.palette = pal;
@@ -268,8 +269,8 @@ void draw_settings_rows(Canvas& c, const ThemePalette& pal, float x0, float y0, 
   if (view.note && !view.note->empty()) {
     fill_round_rect(c, x0, y0 + H - 58 * s, W, 48 * s, pal.radius * s, pal.accent_wash);
     const float box_w = W - 24 * s;
-    draw_text(c, *view.note, x0 + 12 * s, y0 + H - 56 * s, box_w, 44 * s, settings_detail::note_size(*view.note, box_w, s),
-              600, pal.accent, kAlignCentre);
+    draw_text(c, *view.note, x0 + 12 * s, y0 + H - 56 * s, box_w, 44 * s,
+              settings_detail::note_size(*view.note, box_w, s), 600, pal.accent, kAlignCentre);
   }
 }
 

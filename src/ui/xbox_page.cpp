@@ -66,7 +66,8 @@ Canvas draw_xbox_page(uint8_t language, float s, const Pack& pack, const Progres
   draw_text(c, texts(language).list_title, 60 * s, 32 * s, 800 * s, 66 * s, 46 * s, 600, kWhite, kAlignLeft);
   draw_text(c, pack.name, 980 * s, 36 * s, 400 * s, 52 * s, 26 * s, 500, kPale, kAlignRight);
 
-  const std::vector<uint32_t> rows = draw_page_frame(c, ThemeId::xbox, pal, language, pack, progress, icons, view, s, parts);
+  const std::vector<uint32_t> rows =
+      draw_page_frame(c, ThemeId::xbox, pal, language, pack, progress, icons, view, s, parts);
   if (rows.empty()) return c;
 
   const ConsoleCounts k = console_counts(list_ids(pack, progress), progress);
@@ -79,7 +80,8 @@ Canvas draw_xbox_page(uint8_t language, float s, const Pack& pack, const Progres
     const uint32_t id = rows[i];
     const bool selected = i == sel;
     const float y = geo.first_y + static_cast<float>(i) * P, cy = y + h / 2, t = 410 + h + 8;
-    const console_detail::Entry e = console_detail::console_entry(language, pack, progress, icons, id, view.show_hidden);
+    const console_detail::Entry e =
+        console_detail::console_entry(language, pack, progress, icons, id, view.show_hidden);
     const EntryText& et = e.text;
     const bool unlocked = e.unlocked;
     const std::string& status = e.status;

@@ -22,14 +22,6 @@
 namespace ach::it {
 namespace {
 
-// A press is held, and let go, for longer than a pass that draws a whole page under Wine.
-std::string down(int vk) { return "key " + std::to_string(vk) + " down\nwait 160\n"; }
-std::string up(int vk) { return "key " + std::to_string(vk) + " up\nwait 160\n"; }
-std::string tap(int vk, int times = 1) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += down(vk) + up(vk);
-  return out;
-}
 // Long past the opening and every change's motion, the windows recorded on both sides of the shot.
 std::string settled_shot(const std::string& name) { return "wait 700\nwindows\nshot " + name + "\nwindows\n"; }
 
@@ -48,13 +40,6 @@ struct PackIcons final : ListIcons {
   PackIcons(IconCache& cache, const Pack& pack) : cache(cache), pack(pack) {}
   const Image* icon(uint32_t id) override { return icon_for(cache, pack, id); }
 };
-
-std::optional<Placed> list_window(const WindowsSeen& w) {
-  std::optional<Placed> best;
-  for (const Placed& p : w.overlays)
-    if (!best || p.w * p.h > best->w * best->h) best = p;
-  return best;
-}
 
 // Pixels of the window's place that differ between two shots (by more than rounding).
 int differing(const Shot& a, const Shot& b, const Placed& at) {
@@ -101,18 +86,18 @@ TEST_P(ConsoleListInGame, OpensFullScreenAndDownCrossesToTheNextPage) {
   GameFolder game;
   write_file(game.data() / "progress.txt", kProgress);
   write_file(game.data() / "config.ini", "sound = off\ntheme = " + std::string(theme_setting_text(theme)) + "\n");
-  game.write_script("wait 2500\n" + tap(kF11) + settled_shot("first") + tap(kDown, 10) + settled_shot("second") +
-                    "quit\n");
+  game.write_script("wait 2500\n" + key_tap(kF11) + settled_shot("first") + key_tap(kDown, 10) +
+                    settled_shot("second") + "quit\n");
   ASSERT_TRUE(game.run(game.default_env()).finished());
   const std::string record = game.record();
   const std::vector<WindowsSeen> seen = windows_seen(record);
   ASSERT_EQ(seen.size(), 4u) << record;
   const Placed client = seen[0].client;
-  const std::optional<Placed> list = list_window(seen[0]);
+  const std::optional<Placed> list = largest_overlay(seen[0]);
   ASSERT_TRUE(list) << record << game.log();
   // The 1440 × 810 page fitted to the 16:9 client covers it whole.
   EXPECT_EQ(*list, client) << record;
-  for (const WindowsSeen& w : seen) EXPECT_EQ(list_window(w), list) << "the list did not move\n" << record;
+  for (const WindowsSeen& w : seen) EXPECT_EQ(largest_overlay(w), list) << "the list did not move\n" << record;
 
   std::optional<Shot> first = read_shot(game.dir() / "first.bmp"), second = read_shot(game.dir() / "second.bmp");
   ASSERT_TRUE(first && second);
@@ -134,18 +119,18 @@ TEST_P(ConsoleListInGame, FiveTabsDifferAndASettingsChangeShowsAtOnce) {
   write_file(game.data() / "progress.txt", kProgress);
   write_file(game.data() / "config.ini", "sound = off\ntheme = " + std::string(theme_setting_text(theme)) + "\n");
   // Every tab in turn; on Settings, seven rows down to Show hidden achievements, switched on.
-  std::string script = "wait 2500\n" + tap(kF11) + settled_shot("tab0");
-  for (int t = 1; t < 5; ++t) script += tap(kTab) + settled_shot("tab" + std::to_string(t));
+  std::string script = "wait 2500\n" + key_tap(kF11) + settled_shot("tab0");
+  for (int t = 1; t < 5; ++t) script += key_tap(kTab) + settled_shot("tab" + std::to_string(t));
   // The shot is taken with Right still down: the new value is drawn by the pass that reads the
   // press, well inside half a second even on a busy machine, with no further input.
-  script += tap(kDown, 7) + settled_shot("before") + down(kRight) + "wait 340\nwindows\nshot after\nwindows\n" +
-            up(kRight) + "quit\n";
+  script += key_tap(kDown, 7) + settled_shot("before") + key_down(kRight) +
+            "wait 340\nwindows\nshot after\nwindows\n" + key_up(kRight) + "quit\n";
   game.write_script(script);
   ASSERT_TRUE(game.run(game.default_env()).finished());
   const std::string record = game.record();
   const std::vector<WindowsSeen> seen = windows_seen(record);
   ASSERT_EQ(seen.size(), 14u) << record;
-  const std::optional<Placed> list = list_window(seen[0]);
+  const std::optional<Placed> list = largest_overlay(seen[0]);
   ASSERT_TRUE(list) << record << game.log();
 
   std::vector<Shot> tabs;

@@ -11,16 +11,6 @@
 namespace ach::it {
 namespace {
 
-// Script lines for key presses. The overlay sees a key only while it is down at one of its passes,
-// and a pass that draws a whole page under Wine can take a good part of 100 ms: each press is
-// held, and let go, for longer than that.
-std::string down(int vk) { return "key " + std::to_string(vk) + " down\nwait 160\n"; }
-std::string up(int vk) { return "key " + std::to_string(vk) + " up\nwait 160\n"; }
-std::string tap(int vk, int times = 1) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += down(vk) + up(vk);
-  return out;
-}
 
 constexpr int kF11 = 0x7A, kTab = 0x09, kEsc = 0x1B, kEnter = 0x0D, kUp = 0x26, kDown = 0x28, kRight = 0x27,
               kCtrl = 0x11, kA = 0x41;
@@ -38,14 +28,6 @@ int count_message(const std::string& log, const std::string& m) {
   return static_cast<int>(std::count(all.begin(), all.end(), m));
 }
 
-// The largest visible overlay window of a "windows" record, if any.
-std::optional<Placed> largest_overlay(const WindowsSeen& w) {
-  std::optional<Placed> best;
-  for (const Placed& p : w.overlays)
-    if (!best || p.w * p.h > best->w * best->h) best = p;
-  return best;
-}
-
 std::string config_value(const GameFolder& game, const std::string& key) {
   auto config = game.data_file("config.ini");
   if (!config) return "(no config.ini)";
@@ -60,9 +42,9 @@ TEST(ListInGame, OpensOverTheGameWalksTheTabsAndClosesWithEsc) {
   write_file(game.data() / "config.ini", "sound = off\n");
   // Four Tabs reach Settings; Down selects Language, Right steps it (auto -> en). Five more Tabs
   // come round to Settings again, where Right steps it once more (en -> ru).
-  game.write_script(std::string(kStart) + "windows\n" + tap(kF11) + "wait 500\nwindows\n" + tap(kTab, 4) +
-                    tap(kDown) + tap(kRight) + tap(kTab, 5) + tap(kRight) + "wait 300\nwindows\n" + tap(kEsc) +
-                    "wait 300\nwindows\nquit\n");
+  game.write_script(std::string(kStart) + "windows\n" + key_tap(kF11) + "wait 500\nwindows\n" + key_tap(kTab, 4) +
+                    key_tap(kDown) + key_tap(kRight) + key_tap(kTab, 5) + key_tap(kRight) + "wait 300\nwindows\n" +
+                    key_tap(kEsc) + "wait 300\nwindows\nquit\n");
   RunResult r = game.run(game.default_env());
   ASSERT_TRUE(r.finished());
   const std::string record = game.record();
@@ -90,9 +72,9 @@ TEST(ListInGame, CapturingCtrlAMakesItTheListKey) {
   write_file(game.data() / "config.ini", "sound = off\n");
   // Settings, the Key row (ninth), Enter; then Ctrl and A held together and let go. The new key
   // closes the list.
-  game.write_script(std::string(kStart) + tap(kF11) + tap(kTab, 4) + tap(kDown, 8) + tap(kEnter) + "wait 200\n" +
-                    down(kCtrl) + down(kA) + up(kA) + up(kCtrl) + "wait 300\nwindows\n" + down(kCtrl) + down(kA) +
-                    up(kA) + up(kCtrl) + "wait 300\nwindows\nquit\n");
+  game.write_script(std::string(kStart) + key_tap(kF11) + key_tap(kTab, 4) + key_tap(kDown, 8) + key_tap(kEnter) +
+                    "wait 200\n" + key_down(kCtrl) + key_down(kA) + key_up(kA) + key_up(kCtrl) + "wait 300\nwindows\n" +
+                    key_down(kCtrl) + key_down(kA) + key_up(kA) + key_up(kCtrl) + "wait 300\nwindows\nquit\n");
   RunResult r = game.run(game.default_env());
   ASSERT_TRUE(r.finished());
   const std::string log = game.log();
@@ -111,8 +93,8 @@ TEST(ListInGame, ResetTwiceKeepsACopyAndRestoreBringsItBack) {
   write_file(game.data() / "progress.txt", progress);
   write_file(game.data() / "config.ini", "sound = off\n");
   // Settings, Up twice from Theme to Reset, pressed twice.
-  const std::string to_reset = std::string(kStart) + tap(kF11) + tap(kTab, 4) + tap(kUp, 2);
-  game.write_script(to_reset + tap(kEnter) + "wait 300\n" + tap(kEnter) + "wait 300\nquit\n");
+  const std::string to_reset = std::string(kStart) + key_tap(kF11) + key_tap(kTab, 4) + key_tap(kUp, 2);
+  game.write_script(to_reset + key_tap(kEnter) + "wait 300\n" + key_tap(kEnter) + "wait 300\nquit\n");
   ASSERT_TRUE(game.run(game.default_env()).finished());
 
   EXPECT_EQ(game.data_file("progress.txt"), "# id percent unlocked_unix\n");
@@ -125,7 +107,7 @@ TEST(ListInGame, ResetTwiceKeepsACopyAndRestoreBringsItBack) {
   EXPECT_TRUE(has_message(log, "progress reset, copy in " + to_utf8(copies[0].wstring()))) << log;
 
   // A second start: from Reset one row down to Restore, pressed once.
-  game.write_script(to_reset + tap(kDown) + tap(kEnter) + "wait 300\nquit\n");
+  game.write_script(to_reset + key_tap(kDown) + key_tap(kEnter) + "wait 300\nquit\n");
   ASSERT_TRUE(game.run(game.default_env()).finished());
   EXPECT_EQ(game.data_file("progress.txt"), progress);
   EXPECT_TRUE(has_message(game.log(), "progress brought back from " + to_utf8(copies[0].wstring()))) << game.log();

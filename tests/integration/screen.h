@@ -56,6 +56,25 @@ struct WindowsSeen {
   std::vector<Placed> overlays;  // visible windows of the overlay's class
 };
 
+// The largest visible overlay window of a "windows" record (the list, when it shows), if any.
+inline std::optional<Placed> largest_overlay(const WindowsSeen& w) {
+  std::optional<Placed> best;
+  for (const Placed& p : w.overlays)
+    if (!best || p.w * p.h > best->w * best->h) best = p;
+  return best;
+}
+
+// Script lines for key presses. The overlay sees a key only while it is down at one of its passes,
+// and a pass that draws a whole page under Wine can take a good part of 100 ms: each press is
+// held, and let go, for longer than that.
+inline std::string key_down(int vk) { return "key " + std::to_string(vk) + " down\nwait 160\n"; }
+inline std::string key_up(int vk) { return "key " + std::to_string(vk) + " up\nwait 160\n"; }
+inline std::string key_tap(int vk, int times = 1) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += key_down(vk) + key_up(vk);
+  return out;
+}
+
 inline std::vector<WindowsSeen> windows_seen(const std::string& record) {
   std::vector<WindowsSeen> out;
   for (const std::string& line : lines_of(record)) {

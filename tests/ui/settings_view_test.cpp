@@ -90,8 +90,9 @@ TEST_F(SettingsViewTest, SwitchIsOffForTheOffTextOfAnyLanguage) {
     const char* value;
     bool on;
   };
-  const Case cases[] = {{"Off", false}, {"Aus", false}, {"No", false}, {"\xE5\x85\xB3", false}, {"Kapal\xC4\xB1", false},
-                        {"On", true},   {"An", true},   {"S\xC3\xAD", true}, {"\xE5\xBC\x80", true}};
+  const Case cases[] = {{"Off", false},           {"Aus", false}, {"No", false}, {"\xE5\x85\xB3", false},
+                        {"Kapal\xC4\xB1", false}, {"On", true},   {"An", true},  {"S\xC3\xAD", true},
+                        {"\xE5\xBC\x80", true}};
   for (const Case& c : cases) {
     SettingsView v = view_of(Settings{}, 0, 0);
     v.rows[kSettingsSoundRow].value = c.value;
