@@ -131,21 +131,19 @@ echo "== playing demo/script.txt (at most ${game_timeout} s)"
 play script.txt "$data" wine.txt
 cp "$game/game-record.txt" "$out/game-record-main.txt" 2>/dev/null || true
 
-# Further plays, one game start each with its own settings and fresh record: the other looks and
-# places of the toast (demo/plays/<name>/config.ini and script.txt).
+# Further plays, one game start each with its own data folder: demo/plays/<name>/script.txt, with
+# the play's config.ini and progress.txt when it has them (else the defaults and an empty record).
 for dir in demo/plays/*/; do
   name=$(basename "$dir")
   pdata="$out/data-$name"
   mkdir -p "$pdata"
-  # A play may bring its own record (a returning player with unlocks); else an empty one.
-  if [ -f "$dir/progress.txt" ]; then
-    cp "$dir/progress.txt" "$pdata/progress.txt"
-  else
-    printf '# id percent unlocked_unix\n' > "$pdata/progress.txt"
-  fi
-  cp "$dir/config.ini" "$pdata/config.ini"
+  printf '# id percent unlocked_unix\n' > "$pdata/progress.txt"
+  for f in config.ini progress.txt; do
+    if [ -f "$dir/$f" ]; then cp "$dir/$f" "$pdata/$f"; fi
+  done
   echo "== playing demo/plays/$name"
   play "plays\\$name\\script.txt" "$pdata" "wine-$name.txt"
+  cp "$game/game-record.txt" "$out/game-record-$name.txt" 2>/dev/null || true
   grep -h "unlocked\|theme" "$pdata/achievements.log" 2>/dev/null | sed "s/^/  /" || true
 done
 cp "$out/game-record-main.txt" "$game/game-record.txt" 2>/dev/null || true

@@ -10,12 +10,14 @@
 //   key <vk> [down|up|tap] press keys in the game window (virtual-key code, decimal or 0x..)
 //   minimize | restore     change the main window
 //   resize <w> <h>         change the main window's client size
-//   shot <name> [toast <margin>]
+//   shot <name> [toast <margin>] [after <ms>]
 //                          ask the driver for a screenshot: writes shot-area.txt (the part of the
 //                          screen to keep: the client area, or with "toast" the overlay's visible
 //                          windows grown by <margin> pixels, inside the client area, as
 //                          "<left> <top> <width> <height>"), then shot-request.txt holding the name,
-//                          and waits (up to 20 s) until the driver deletes the request
+//                          and waits (up to 20 s) until the driver deletes the request. With "after",
+//                          the held clock first moves on by <ms> (a running one is waited for), so
+//                          "key 9" then "shot list-unlocked after 1000" shows the next tab settled
 //   clock hold|run|step <ms>
 //                          hold the mod's clock, let it run on from where it stands, or move the
 //                          held clock on by <ms> (mod_clock.h): while held, the overlay shows one
@@ -412,10 +414,24 @@ int wmain(int argc, wchar_t** argv) {
       args >> w >> h;
       resize_client(w, h);
     } else if (cmd == "shot") {
-      std::string name, mode;
+      std::string name, word;
       int margin = 0;
-      args >> name >> mode >> margin;
-      request_shot(name, shot_area(mode == "toast", margin));
+      double after = 0;
+      bool toast = false;
+      args >> name;
+      while (args >> word) {
+        if (word == "toast") {
+          toast = true;
+          if (!(args >> margin)) margin = 0;
+        } else if (word == "after") {
+          args >> after;
+        }
+      }
+      if (after > 0) {
+        if (g_clock.attached() && g_clock.held()) clock_line("step", after);
+        else pump_for(static_cast<DWORD>(after));
+      }
+      request_shot(name, shot_area(toast, margin));
     } else if (cmd == "clock") {
       std::string how;
       double ms = 0;
