@@ -172,5 +172,95 @@ TEST_F(OwnPageTest, SubtitleJoinsCountsPackAndPlayTime) {
             "12 \u0438\u0437 54" + dot + std::string(texts(1).time_played) + " 2 \u0447 05 \u043C\u0438\u043D");
 }
 
+// What the page writes: tab labels with their counts, the share, the page text, each tile state's
+// status (none for a plain locked or a masked entry), the strip's dates and the empty tab.
+TEST_F(OwnPageTest, TextsOfTabsShareStatusesPagesAndTheEmptyTab) {
+  // Seven entries: 1 and 6 unlocked at known times, 2 at an unknown one; 3 under way; 5 hidden and
+  // under way; 4 and 7 untouched. 3 of 7 gives 42.86 %, shown as 42 %.
+  Pack seven = numbered_pack(7);
+  seven.hidden = {5};
+  const uint64_t first = 1797800000, second = first - 86400 * 4;
+  const ProgressMap prog = {{1, {100, first}}, {2, {100, 1}}, {3, {40, 0}}, {5, {30, 0}}, {6, {100, second}}};
+  const std::string d1 = format_unlock_date(0, first), d6 = format_unlock_date(0, second);
+  struct Case {
+    const char* what;
+    ListView view;
+    bool nothing_unlocked;
+    std::vector<std::string> shown, not_shown;
+  };
+  const Case cases[] = {
+      {"All",
+       settled_view(Tab::All),
+       false,
+       {"All  7", "Unlocked  3", "Locked  4", "100%", "Settings", "42%", "Page 1 / 1", "Recently unlocked", d1, d6,
+        "40%", "Hidden achievement", "Keep playing to reveal it"},
+       {"Locked", "30%", "43%", format_unlock_date(0, 1), "Nothing here yet"}},
+      {"a page past the last", settled_view(Tab::Locked, 9), false, {"Page 1 / 1", "40%"}, {"Page 10 / 1"}},
+      {"nothing unlocked",
+       settled_view(Tab::Unlocked),
+       true,
+       {"Unlocked  0", "Locked  7", "0%", "Nothing here yet", "Page 1 / 1"},
+       {"Recently unlocked", "Name 1"}},
+      {"the 100% tab has no page text", settled_view(Tab::Hundred), false, {"42%"}, {"Page 1 / 1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordingGlyphs glyphs;
+    set_glyph_source(&glyphs);
+    clear_text_caches();
+    RecordingIcons icons;
+    PageParts parts;
+    draw_own_page(0, 1.0f, seven, c.nothing_unlocked ? ProgressMap{} : prog, icons, c.view, parts);
+    for (const std::string& t : c.shown) EXPECT_TRUE(glyphs.has(t)) << "missing: " << t;
+    for (const std::string& t : c.not_shown) EXPECT_FALSE(glyphs.has(t)) << "drawn: " << t;
+    set_glyph_source(&fixed_glyph_source());
+  }
+}
+
+// The name sits at y + 12 over a description, is centred (y + 24) without one, and rises 6 more
+// when a progress bar runs under the column; the status box follows it.
+TEST_F(OwnPageTest, NameAndStatusRowFollowTheDescriptionAndTheBar) {
+  struct Case {
+    const char* what;
+    bool described;
+    uint8_t percent;
+    float name_y;  // design units from the tile's top
+  };
+  const Case cases[] = {
+      {"described", true, 0, 12},
+      {"no description", false, 0, 24},
+      {"described, under way", true, 40, 6},
+      {"no description, under way", false, 40, 18},
+  };
+  // The first fully inked row of the name's first letter and of the status's last character.
+  const auto first_ink_row = [](const Canvas& c, float x, Rgba colour) {
+    for (uint32_t y = 174; y < 174 + 74; ++y) {
+      if (near(colour_at(c, x, static_cast<float>(y)), colour, 0.03f)) return static_cast<int>(y);
+    }
+    return -1;
+  };
+  int reference = -1, status_reference = -1;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Pack one = numbered_pack(1);
+    if (!k.described) one.names[1].description.clear();
+    RecordingIcons icons;
+    PageParts parts;
+    const Canvas c =
+        draw_own_page(0, 1.0f, one, {{1, {k.percent, 0}}}, icons, settled_view(Tab::Locked), parts);
+    // Tile 0 at (42, 174): the name starts at x + 81, a status ends at x + 508.
+    const int name_row = first_ink_row(c, 42 + 81 + 3, rgb8(245, 243, 250));
+    ASSERT_GE(name_row, 0);
+    if (reference < 0) reference = name_row - 12;
+    EXPECT_EQ(name_row - reference, static_cast<int>(k.name_y));
+    if (k.percent) {
+      const int status_row = first_ink_row(c, 42 + 508 - 6, rgb8(166, 162, 181));
+      ASSERT_GE(status_row, 0);
+      if (status_reference < 0) status_reference = status_row - name_row;
+      EXPECT_EQ(status_row - name_row, status_reference) << "the status box moves with the name";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ach

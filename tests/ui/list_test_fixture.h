@@ -4,16 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "base/utf.h"
 
 #include "gfx/backdrop.h"
 #include "gfx/canvas.h"
 #include "gfx/image.h"
 #include "pack/pack.h"
 #include "progress/progress_store.h"
+#include "text/glyph_source.h"
 #include "text/text.h"
 #include "ui/list_cache.h"
 #include "ui/list_view.h"
@@ -29,6 +35,31 @@ class RecordingIcons final : public ListIcons {
     auto it = images.find(id);
     return it == images.end() ? nullptr : &it->second;
   }
+};
+
+// Fixed-advance glyphs that also note every line drawn (in UTF-8), so a test can ask which texts
+// a picture shows. Only lines rasterised afresh are noted: install a new one per picture.
+class RecordingGlyphs final : public GlyphSource {
+ public:
+  std::vector<std::string> drawn;
+  std::shared_ptr<GlyphFont> create_font(int32_t px, uint16_t weight, bool segoe) override {
+    auto f = std::make_shared<Font>();
+    f->inner = fixed_glyph_source().create_font(px, weight, segoe);
+    f->drawn = &drawn;
+    return f;
+  }
+  bool has(std::string_view text) const { return std::find(drawn.begin(), drawn.end(), text) != drawn.end(); }
+
+ private:
+  struct Font final : GlyphFont {
+    std::shared_ptr<GlyphFont> inner;
+    std::vector<std::string>* drawn = nullptr;
+    GlyphExtent measure(std::u16string_view t) override { return inner->measure(t); }
+    bool render(std::u16string_view t, int32_t w, int32_t h, std::vector<uint8_t>& green) override {
+      drawn->push_back(utf16_to_utf8(t));
+      return inner->render(t, w, h, green);
+    }
+  };
 };
 
 // A square picture of one colour.
