@@ -97,7 +97,8 @@ struct HintGroups {
 // order. Chord groups take their keys from view.list_key_text.
 HintGroups hint_groups(uint8_t language, ThemeId theme, const ListView& view);
 
-// The hint bar with its top-left at (x, y), 24 units high; returns the width used in pixels.
+// The hint bar with its top-left at (x, y), 24 units high; returns the width used, in design units
+// like x and y.
 float draw_hint_bar(Canvas& canvas, const ThemePalette& palette, uint8_t language, ThemeId theme,
                     const ListView& view, float x, float y, float scale);
 

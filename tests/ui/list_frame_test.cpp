@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lang/lang.h"
+#include "list_test_fixture.h"
 #include "skin/theme.h"
 #include "text/text.h"
 
@@ -209,6 +210,23 @@ TEST_F(ListFrameTest, DPadLightsOnlyTheArmsOfTheHint) {
   EXPECT_FALSE(near(straight(c.at(12, 3)), pal.text, 0.2f)) << "up arm";
   EXPECT_FALSE(near(straight(c.at(12, 20)), pal.text, 0.2f)) << "down arm";
   EXPECT_GT(c.at(12, 3).a, 0.9f) << "the unlit arms still show";
+  // The width comes back in design units: about the same at twice the scale.
+  Canvas big(800, 60);
+  EXPECT_NEAR(draw_hint_bar(big, pal, 0, ThemeId::own, v, 0, 0, 2.0f), used, 0.1f * used);
+}
+
+// The list key's chord is spelled out key by key, each in its own cap with a "+" between them.
+TEST_F(ListFrameTest, ChordHintShowsOneKeycapPerKey) {
+  list_test::RecordingGlyphs glyphs;
+  set_glyph_source(&glyphs);
+  ListView v;
+  v.tab = Tab::All;
+  v.list_key_text = "Ctrl+Shift+A";
+  Canvas c(600, 30);
+  draw_hint_bar(c, theme_palette(ThemeId::own), 0, ThemeId::own, v, 0, 0, 1.0f);
+  for (const char* part : {"Ctrl", "Shift", "A", "+"}) EXPECT_TRUE(glyphs.has(part)) << part;
+  EXPECT_FALSE(glyphs.has("Ctrl+Shift+A"));
+  set_glyph_source(&fixed_glyph_source());
 }
 
 }  // namespace
