@@ -78,26 +78,7 @@ TEST(CompletionTexts, ShareSecondLineAndPlayTime) {
   for (const Case& c : cases) EXPECT_EQ(play_time_value_text(c.ms, c.lang), c.text);
 }
 
-// Every line the text layer is asked to draw, in UTF-8.
-struct RecordingGlyphs : GlyphSource {
-  struct Font : GlyphFont {
-    std::shared_ptr<GlyphFont> inner;
-    std::vector<std::string>* drawn;
-    GlyphExtent measure(std::u16string_view t) override { return inner->measure(t); }
-    bool render(std::u16string_view t, int32_t w, int32_t h, std::vector<uint8_t>& green) override {
-      drawn->push_back(utf16_to_utf8(t));
-      return inner->render(t, w, h, green);
-    }
-  };
-  std::vector<std::string> drawn;
-  std::shared_ptr<GlyphFont> create_font(int32_t px, uint16_t weight, bool segoe) override {
-    auto f = std::make_shared<Font>();
-    f->inner = fixed_glyph_source().create_font(px, weight, segoe);
-    f->drawn = &drawn;
-    return f;
-  }
-  bool has(std::string_view text) const { return std::find(drawn.begin(), drawn.end(), text) != drawn.end(); }
-};
+using list_test::RecordingGlyphs;
 
 class CompletionDrawing : public ::testing::Test {
  protected:
