@@ -118,7 +118,9 @@ void step_client_area(RuntimeState& s, RuntimePlatform& p) {
 }
 
 // 8. Keys and pads, read only while the game is in front. The list's own keys cost a system call
-// each, so a closed list reads only its chord's keys; a key capture reads every capturable key.
+// each, so a closed list reads only its chord's keys, and the list keys too on a pass on which a
+// chord is held: the list can open on that pass, and a key first down on the next one must then
+// read as a press. A key capture reads every capturable key.
 void step_input(RuntimeState& s, RuntimePlatform& p) {
   s.focused = s.game_window != 0 && p.is_foreground(s.game_window);
   s.previous_inputs = s.inputs;
@@ -131,7 +133,15 @@ void step_input(RuntimeState& s, RuntimePlatform& p) {
       if (capturable_key(code) && p.key_down(static_cast<uint8_t>(code))) keys.set(code);
     }
   }
-  const bool list_keys = s.list.open || s.list.hold_latch;
+  for (uint8_t k : s.settings.key.keys) {
+    if (k != 0 && !keys.test(k) && p.key_down(k)) keys.set(k);
+  }
+  const PadsNow pads = p.poll_pads();
+  s.inputs.down.xinput = pads.xinput;
+  s.inputs.down.playstation = static_cast<PadButtons>(pads.playstation & 0xFFFF);
+  const bool chord_held = key_chord_held(s.settings.key, true, [&](uint8_t k) { return keys.test(k); }) ||
+                          pad_chord_held(s.settings.pad, s.inputs.down.pad());
+  const bool list_keys = s.list.open || s.list.hold_latch || chord_held;
   if (list_keys) {
     for (uint8_t k : kListKeys) {
       if (!keys.test(k) && p.key_down(k)) keys.set(k);
@@ -142,12 +152,6 @@ void step_input(RuntimeState& s, RuntimePlatform& p) {
     }
   }
   s.inputs.list_keys_read = list_keys;
-  for (uint8_t k : s.settings.key.keys) {
-    if (k != 0 && !keys.test(k) && p.key_down(k)) keys.set(k);
-  }
-  const PadsNow pads = p.poll_pads();
-  s.inputs.down.xinput = pads.xinput;
-  s.inputs.down.playstation = static_cast<PadButtons>(pads.playstation & 0xFFFF);
 }
 
 void run_progress_action(RuntimeState& s, ProgressNote note, ProgressNote::Kind done) {

@@ -74,6 +74,30 @@ TEST(RuntimeListInput, AClosedListReadsOnlyItsChordAndAKeyAlreadyDownIsNoPress) 
   EXPECT_EQ(p.key_reads, 2);
 }
 
+// The list opens on a pass on which its chord is held; a list key that goes down only on the next
+// pass is a press, whichever chord opened the list.
+TEST(RuntimeListInput, AKeyFirstDownOnThePassAfterTheOpeningIsAPress) {
+  struct Case {
+    const char* what;
+    uint8_t key;
+    PadButtons pads;
+  } cases[] = {{"list key", vk::F11, 0}, {"pad chord", 0, kDefaultPadChord}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Loop loop(std::string("list_first_press_") + (c.key ? "key" : "pad"), "# id percent unlocked_unix\n");
+    RuntimeState& s = loop.start();
+    auto& p = loop.platform;
+    loop.pass();
+    if (c.key) p.keys.set(c.key);
+    p.pads.xinput = c.pads;
+    loop.pass();
+    ASSERT_TRUE(s.list.open);
+    p.keys.set(vk::Tab);  // the chord still held, Tab down for the first time
+    loop.pass();
+    EXPECT_EQ(s.list.tab, Tab::Unlocked);
+  }
+}
+
 TEST(RuntimeListWindow, PushedCentredOnChangesOnlyAndBelowAToast) {
   Loop loop("list_window", kThreeUnlocked);
   RuntimeState& s = loop.start();
