@@ -1,9 +1,9 @@
 #include "list/list_state.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "lang/lang.h"
-#include "list/list_content.h"
 
 namespace ach {
 
@@ -41,10 +41,39 @@ void drop_captures(ListState& s) {
   s.pad_capture.reset();
 }
 
-void open_list(ListState& s, ListUpdate& out, Instant now) {
+// The position after a page or row step, kept within the tab's items. Without a step the position
+// is still pulled back when the tab got shorter (unlocks leave the Locked tab); the first item
+// needs no count.
+void move_position(ListState& s, const ListContext& c, int page_step, int row_step, ListUpdate& out) {
+  if (page_step == 0 && row_step == 0 && s.page == 0 && s.row == 0) return;
+  const ThemeId theme = c.settings.theme;
+  const int64_t n = rows_per_page(theme);
+  const int64_t count = list_item_count(theme, s.tab, c.pack, c.progress);
+  int64_t position = static_cast<int64_t>(s.page) * n + s.row;
+  if (page_step != 0) {
+    int64_t page = std::max<int64_t>(static_cast<int64_t>(s.page) + page_step, 0);
+    page = std::min<int64_t>(page, count > 0 ? (count - 1) / n : 0);
+    position = page * n + s.row;
+  } else {
+    position = std::max<int64_t>(position + row_step, 0);
+  }
+  position = std::min<int64_t>(position, std::max<int64_t>(count - 1, 0));
+  const auto page = static_cast<uint32_t>(position / n);
+  const auto row = static_cast<uint32_t>(position % n);
+  if (page != s.page || row != s.row) {
+    s.page = page;
+    s.row = row;
+    out.redraw = true;
+  }
+}
+
+void open_list(ListState& s, const ListContext& c, ListUpdate& out, Instant now) {
   s.open = true;
   s.open_instant = now;
   s.change_instant = now;
+  // Unlocks while closed may have shortened the tab: opened where the list now ends, not moved
+  // there a pass later.
+  if (s.tab != Tab::Settings) move_position(s, c, 0, 0, out);
   s.seen_tab = s.tab;
   s.seen_page = s.page;
   s.seen_row = s.row;
@@ -159,37 +188,17 @@ void switch_tab(ListState& s, ListUpdate& out, int step) {
 }
 
 void step_paging(ListState& s, const Edges& edge, const ListContext& c, ListUpdate& out) {
-  const ThemeId theme = c.settings.theme;
   int page_step = 0;
   for (uint8_t k : {vk::PgDn, vk::Right}) page_step += edge.key(k);
   for (uint8_t k : {vk::PgUp, vk::Left}) page_step -= edge.key(k);
   page_step += edge.pad(pad::Right);
   page_step -= edge.pad(pad::Left);
   int row_step = 0;
-  if (theme != ThemeId::own) {
+  if (c.settings.theme != ThemeId::own) {
     row_step += edge.key(vk::Down) || edge.pad(pad::Down);
     row_step -= edge.key(vk::Up) || edge.pad(pad::Up);
   }
-  if (page_step == 0 && row_step == 0) return;  // the item count is only needed for a step
-
-  const int64_t n = rows_per_page(theme);
-  const int64_t count = list_item_count(theme, s.tab, c.pack, c.progress);
-  int64_t position = static_cast<int64_t>(s.page) * n + s.row;
-  if (page_step != 0) {
-    int64_t page = std::max<int64_t>(static_cast<int64_t>(s.page) + page_step, 0);
-    page = std::min<int64_t>(page, count > 0 ? (count - 1) / n : 0);
-    position = page * n + s.row;
-  } else {
-    position = std::max<int64_t>(position + row_step, 0);
-  }
-  position = std::min<int64_t>(position, std::max<int64_t>(count - 1, 0));
-  const auto page = static_cast<uint32_t>(position / n);
-  const auto row = static_cast<uint32_t>(position % n);
-  if (page != s.page || row != s.row) {
-    s.page = page;
-    s.row = row;
-    out.redraw = true;
-  }
+  move_position(s, c, page_step, row_step, out);
 }
 
 void activate_row(ListState& s, SettingsRow row, const ListInputs& in, const ListContext& c, ListUpdate& out) {
@@ -277,11 +286,16 @@ bool anything_held(const ListInputs& in) { return in.now_down.keys.any() || in.n
 uint32_t rows_per_page(ThemeId theme) { return theme == ThemeId::own ? 16 : 10; }
 
 uint32_t list_item_count(ThemeId theme, Tab tab, const Pack& pack, const ProgressMap& progress) {
-  if (tab == Tab::Settings) return 0;
-  const std::vector<uint32_t> ids = list_ids(pack, progress);
-  const auto count = static_cast<uint32_t>(tab_ids(ids, progress, tab).size());
-  if (theme == ThemeId::own && tab == Tab::All && list_counts(ids, progress).unlocked > 0) return count + 2;
-  return count;
+  if (!is_list_tab(tab)) return 0;
+  // Counted without building the tabs' lists, since paging runs on every pass of an open list:
+  // the listed ids are the pack's and every progress entry's, so every unlock is listed.
+  size_t in_pack = 0;
+  for (uint32_t id : pack.ids) in_pack += progress.count(id);
+  const size_t all = pack.ids.size() + progress.size() - in_pack;
+  const size_t unlocked = count_unlocked(progress);
+  size_t count = tab == Tab::All ? all : tab == Tab::Unlocked ? unlocked : all - unlocked;
+  if (theme == ThemeId::own && tab == Tab::All && unlocked > 0) count += 2;
+  return static_cast<uint32_t>(std::min<size_t>(count, UINT32_MAX));
 }
 
 bool row_change_previews(SettingsRow row) {
@@ -322,7 +336,7 @@ ListUpdate update_list(ListState& s, const ListInputs& in, const ListContext& c)
     if (s.open) {
       close_list(s, out);
     } else {
-      open_list(s, out, in.now);
+      open_list(s, c, out, in.now);
     }
   } else if (s.open && (edge.key(vk::Esc) || edge.pad(pad::B))) {
     close_list(s, out);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lang/lang.h"
+#include "list/list_content.h"
 
 namespace ach {
 namespace {
@@ -232,6 +233,66 @@ TEST(ListPaging, PagesAndRowsPerThemeStayWithinTheItems) {
     EXPECT_EQ(m.state.page, c.want_page);
     EXPECT_EQ(m.state.row, c.want_row);
   }
+}
+
+// Unlocks take entries off the Locked tab while the list stands on its end: the position follows
+// the shorter list without a key, on the next pass of an open list or as a closed one opens.
+TEST(ListPaging, APositionPastTheLastItemIsPulledBackWithoutAKey) {
+  struct Case {
+    const char* what;
+    ThemeId theme;
+    uint32_t items, page, row;
+    uint32_t unlocks;  // of the last locked ids
+    bool while_closed;
+    uint32_t want_page, want_row;
+  } cases[] = {
+      {"xbox: the selected last row", ThemeId::xbox, 40, 3, 9, 5, false, 3, 4},
+      {"own: the last page emptied", ThemeId::own, 33, 2, 0, 1, false, 1, 15},
+      {"xbox: the whole tab unlocked", ThemeId::xbox, 12, 1, 1, 12, false, 0, 0},
+      {"xbox: unlocked while closed", ThemeId::xbox, 40, 3, 9, 5, true, 3, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m;
+    m.settings.theme = c.theme;
+    m.pack = numbered_pack(c.items);
+    m.open();
+    m.state.tab = Tab::Locked;
+    m.state.page = c.page;
+    m.state.row = c.row;
+    m.step();
+    if (c.while_closed) m.tap({vk::Esc});
+    for (uint32_t id = c.items - c.unlocks + 1; id <= c.items; ++id) m.progress[id] = {100, 1'700'000'000};
+    const Instant at = m.now;
+    ListUpdate u = c.while_closed ? m.tap({vk::F11}) : m.step();
+    EXPECT_EQ(m.state.page, c.want_page);
+    EXPECT_EQ(m.state.row, c.want_row);
+    EXPECT_TRUE(u.redraw);
+    EXPECT_EQ(m.state.change_instant, at) << "the opening or the pull-back, not a later pass";
+  }
+}
+
+// The paging count over the pack and the progress entries that it does not list, against the
+// tabs' own lists.
+TEST(ListPaging, ItemCountsMatchTheTabs) {
+  Pack pack;
+  pack.ids = {30, 10, 20, 40};
+  ProgressMap progress;
+  progress[10] = {100, 1'700'000'000};
+  progress[20] = {40, 0};
+  progress[5] = {100, 1};          // not in the pack
+  progress[50] = {60, 0};          // not in the pack
+  progress[60] = {0, 0};           // an empty entry is still listed
+  const std::vector<uint32_t> ids = list_ids(pack, progress);
+  for (ThemeId theme : {ThemeId::own, ThemeId::xbox}) {
+    for (Tab tab : {Tab::All, Tab::Unlocked, Tab::Locked, Tab::Hundred, Tab::Settings}) {
+      SCOPED_TRACE(static_cast<int>(tab));
+      uint32_t want = static_cast<uint32_t>(tab_ids(ids, progress, tab).size());
+      if (theme == ThemeId::own && tab == Tab::All) want += 2;
+      EXPECT_EQ(list_item_count(theme, tab, pack, progress), want);
+    }
+  }
+  EXPECT_EQ(list_item_count(ThemeId::own, Tab::All, pack, ProgressMap{}), 4u) << "no strip without an unlock";
 }
 
 TEST(ListPaging, PadArrowsPageAndStepAndTheChangeInstantFollows) {
