@@ -184,6 +184,63 @@ TEST(RuntimeListSettings, AThemeChangeIsAppliedAndShowsAPreviewAtOnce) {
   EXPECT_EQ(s.toast_queue.front().kind, ToastRequest::Preview);
 }
 
+// Only a change that took effect on a row the toast shows brings a preview, and only that drops
+// the unlock toast on screen.
+TEST(RuntimeListSettings, PreviewOnlyForAChangeOfARowTheToastShows) {
+  struct Case {
+    const char* what;
+    SettingsRow row;
+    const char* config;
+    bool preview;
+  } cases[] = {
+      {"volume", SettingsRow::Volume, "", true},
+      {"sound, by Enter too", SettingsRow::Sound, "", true},
+      {"time already at its top", SettingsRow::Time, "toast_seconds = 15\n", false},
+      {"hidden", SettingsRow::Hidden, "", false},
+      {"language", SettingsRow::Language, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Loop loop("list_preview_rows", kThreeUnlocked, c.config);
+    RuntimeState& s = loop.start();
+    loop.report(10, 100);
+    loop.pass();
+    ASSERT_TRUE(s.toast);
+    tap(loop, {vk::F11});
+    s.list.tab = Tab::Settings;
+    s.list.selection = static_cast<uint32_t>(c.row);
+    tap(loop, {c.row == SettingsRow::Sound ? vk::Enter : vk::Right});
+    ASSERT_TRUE(s.toast);
+    EXPECT_EQ(s.toast->kind, c.preview ? ToastRequest::Preview : ToastRequest::Unlock);
+    EXPECT_TRUE(s.toast_queue.empty());
+  }
+}
+
+// The list runs fast and is drawn on every pass for 0.38 s after a change, then rests.
+TEST(RuntimeListWindow, AChangeAnimatesForThirtyEightHundredthsOfASecond) {
+  Loop loop("list_change_window", kThreeUnlocked);
+  RuntimeState& s = loop.start();
+  auto& p = loop.platform;
+  tap(loop, {vk::F11});
+  p.advance(1s);
+  loop.pass();
+  loop.pass();
+  p.keys.set(vk::Tab);
+  const Instant changed = p.clock;
+  EXPECT_EQ(loop.pass(), Duration(16ms));
+  ASSERT_EQ(s.list.tab, Tab::Unlocked);
+  p.keys.reset();
+  p.clock = changed + 370ms;
+  size_t pushes = p.list_pushes();
+  EXPECT_EQ(loop.pass(), Duration(16ms));
+  EXPECT_EQ(p.list_pushes(), pushes + 1);
+  p.clock = changed + 390ms;
+  EXPECT_EQ(loop.pass(), Duration(40ms));  // drawn once more: the last drawing still moved
+  pushes = p.list_pushes();
+  loop.pass();
+  EXPECT_EQ(p.list_pushes(), pushes);
+}
+
 TEST(RuntimeListSettings, ResetTwiceKeepsACopyAndRestoreBringsItBack) {
   Loop loop("list_reset", kThreeUnlocked);
   RuntimeState& s = loop.start();
