@@ -5,7 +5,9 @@
 
 #include "base/fmt.h"
 #include "lang/lang.h"
+#include "list/list_content.h"
 #include "list/list_state.h"
+#include "stats/goals.h"
 #include "skin/theme.h"
 #include "skin/theme_id.h"
 #include "gfx/frame.h"
@@ -95,12 +97,12 @@ void step_save(RuntimeState& s, RuntimePlatform& p, Instant now, bool changed) {
 
 // 6. Statistics published by the stats thread.
 void step_stats(RuntimeState& s, RuntimePlatform& p) {
-  if (!s.stats_source) return;
-  std::optional<RuntimeStats> snap = s.stats_source->take();
+  if (!s.game) return;
+  std::optional<StatsSnapshot> snap = s.game->take_stats();
   if (!snap) return;
   bool previous_empty = !s.stats || s.stats->empty();
   if (!(snap->empty() && previous_empty)) {
-    p.log(format("checklist from the game's stats: {} lines", snap->line_count));
+    p.log(format("checklist from the game's stats: {} lines", snap->line_count()));
   }
   if (!s.stats || !(*s.stats == *snap)) s.redraw = true;
   s.stats = std::move(snap);
@@ -242,6 +244,7 @@ void fill_list_view(RuntimeState& s, Instant now) {
   v.show_hidden = s.settings.hidden;
   v.hint = l.hint;
   if (v.list_key_text != s.key_text) v.list_key_text = s.key_text;
+  v.play_time = s.stats ? s.stats->play_time.total : std::nullopt;
   fill_settings_view(s);
 }
 
@@ -264,11 +267,40 @@ void draw_list(RuntimeState& s, RuntimePlatform& p, Instant now) {
   s.list_window.shown = true;
 }
 
+// 12.1 A stats pass at most every 2 whole seconds while the list redraws, one at a time.
+void step_stats_check(RuntimeState& s, RuntimePlatform& p, Instant now) {
+  if (!s.redraw || now - s.last_stats_check < std::chrono::seconds(2)) return;
+  if (s.game) s.game->start_stats_pass(p);
+  s.last_stats_check = now;
+}
+
+// 12.2 The completion tab's content: the newest save, the checklist from the progress and the
+// statistics, and the running game's own share in place of the save's when it has one.
+void step_completion_data(RuntimeState& s) {
+  if (s.list.tab != Tab::Hundred || !s.redraw) return;
+  s.save = s.game ? s.game->newest_save() : std::nullopt;
+  s.save_date = s.save ? save_date_text(s.language, file_time_unix_seconds(s.save->modified)) : std::string();
+  HundredView& c = s.list_window.view.completion;
+  static const std::unordered_map<uint32_t, float> kNoValues;
+  const auto& values = s.stats ? s.stats->values : kNoValues;
+  c.time = s.stats ? s.stats->play_time : PlayTime{};
+  c.goals = build_goals(goal_table(), s.progress, values, s.language);
+  c.percent = s.save ? std::optional<float>(s.save->percent) : std::nullopt;
+  c.save = s.save ? s.save->title : std::string();
+  c.when = s.save_date;
+  c.live = false;
+  if (auto live = values.find(0); live != values.end()) {
+    c.percent = std::min(live->second, 100.0f);
+    c.live = true;
+  }
+}
+
 // 12. The list window: drawn while the list is open over a usable area of the game in front, and
 // only when something changed or moves; otherwise the window keeps its picture.
 void step_list_window(RuntimeState& s, RuntimePlatform& p, Instant now) {
   if (s.list.open && s.focused && s.client.usable) {
-    // 12.1 statistics check and 12.2 completion data come here, before the drawing.
+    step_stats_check(s, p, now);  // 12.1
+    step_completion_data(s);      // 12.2
     const bool moving = now - s.list.open_instant < kListOpenAnimation ||
                         now - s.list.change_instant < kListChangeAnimation;
     if (moving || s.redraw || s.list_window.animating || !s.list_window.shown) {
@@ -441,8 +473,9 @@ Duration runtime_pass(RuntimeState& s, RuntimePlatform& p) {
   return period;
 }
 
-void run_runtime(RuntimePlatform& p, ReportReceiver reports, std::filesystem::path data_folder) {
+void run_runtime(RuntimePlatform& p, ReportReceiver reports, std::filesystem::path data_folder, GameReader* game) {
   RuntimeState s = runtime_start(p, std::move(reports), std::move(data_folder));
+  s.game = game;
   for (;;) {
     try {
       runtime_pass(s, p);
@@ -451,6 +484,10 @@ void run_runtime(RuntimePlatform& p, ReportReceiver reports, std::filesystem::pa
       p.sleep_for(kIdlePeriod);
     }
   }
+}
+
+std::string save_date_text(uint8_t language, int64_t unix_seconds) {
+  return format_unlock_date(language, unix_seconds > 0 ? static_cast<uint64_t>(unix_seconds) : 0);
 }
 
 // ---- toasts --------------------------------------------------------------------------------

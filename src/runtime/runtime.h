@@ -20,6 +20,7 @@
 #include "pack/pack.h"
 #include "progress/progress_store.h"
 #include "progress/report.h"
+#include "runtime/game_reader.h"
 #include "runtime/platform.h"
 #include "settings/settings.h"
 #include "sound/sound.h"
@@ -62,22 +63,6 @@ struct CurrentToast {
   bool sound_played = false;
 };
 
-// Statistics as published by the stats thread: stat values by key and the checklist line count.
-struct RuntimeStats {
-  std::vector<std::pair<uint32_t, uint64_t>> values;
-  uint32_t line_count = 0;
-  bool empty() const { return values.empty() && line_count == 0; }
-  bool operator==(const RuntimeStats&) const = default;
-};
-
-// Where new statistics come from. Without a source nothing arrives.
-class StatsSource {
- public:
-  virtual ~StatsSource() = default;
-  // The snapshot published since the last call, if any.
-  virtual std::optional<RuntimeStats> take() = 0;
-};
-
 // The keys and pads as read this pass: all released while the game is not in front. The list's
 // own keys are read only while it is open or still holds the game's input after closing; its
 // chord keys and the pads always.
@@ -107,7 +92,7 @@ struct ListWindow {
 struct RuntimeState {
   std::filesystem::path data_folder;
   ReportReceiver reports;
-  StatsSource* stats_source = nullptr;
+  GameReader* game = nullptr;  // statistics and saves; without one the completion tab knows nothing
 
   Settings settings;
   uint8_t language = 0;
@@ -147,8 +132,10 @@ struct RuntimeState {
   // A toast dropped for a preview: its window is hidden unless the preview takes it over at once.
   bool toast_window_stale = false;
 
-  std::optional<RuntimeStats> stats;
+  std::optional<StatsSnapshot> stats;  // the latest the stats thread published
   Instant last_stats_check{};
+  std::optional<SaveInfo> save;  // the save reader's latest result, read on the completion tab
+  std::string save_date;         // its date in the language's form
   bool redraw = true;
 
   Instant pass_start{};
@@ -169,7 +156,12 @@ RuntimeState runtime_start(RuntimePlatform& platform, ReportReceiver reports, st
 Duration runtime_pass(RuntimeState& state, RuntimePlatform& platform);
 
 // The thread body: start, then passes forever.
-[[noreturn]] void run_runtime(RuntimePlatform& platform, ReportReceiver reports, std::filesystem::path data_folder);
+[[noreturn]] void run_runtime(RuntimePlatform& platform, ReportReceiver reports, std::filesystem::path data_folder,
+                              GameReader* game = nullptr);
+
+// The save's date as the completion tab shows it: its UTC calendar date in the language's form,
+// 1970-01-01 (in that form) for a time before the epoch.
+std::string save_date_text(uint8_t language, int64_t unix_seconds);
 
 // Toast queue: unlocks go to the back in order; a preview goes to the front and replaces any
 // preview already waiting.

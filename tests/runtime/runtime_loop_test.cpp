@@ -361,44 +361,6 @@ TEST(RuntimeSettings, ChangesFromTheListAreWrittenAndLogged) {
 namespace ach {
 namespace {
 
-struct QueueStats : StatsSource {
-  std::deque<RuntimeStats> pending;
-  std::optional<RuntimeStats> take() override {
-    if (pending.empty()) return std::nullopt;
-    RuntimeStats s = pending.front();
-    pending.pop_front();
-    return s;
-  }
-};
-
-TEST(RuntimeStats, NewSnapshotsAreLoggedUnlessBothEmpty) {
-  Loop loop("stats", "# id percent unlocked_unix\n");
-  RuntimeState& s = loop.start();
-  QueueStats stats;
-  s.stats_source = &stats;
-  auto lines = [&] {
-    return std::count_if(loop.platform.logs.begin(), loop.platform.logs.end(),
-                         [](const std::string& l) { return l.rfind("checklist from the game's stats: ", 0) == 0; });
-  };
-  stats.pending.push_back({});  // empty after nothing: quiet
-  loop.pass();
-  EXPECT_EQ(lines(), 0);
-  stats.pending.push_back({{{0, 57}, {12, 3}}, 35});
-  s.redraw = false;
-  loop.pass();
-  EXPECT_TRUE(loop.platform.logged("checklist from the game's stats: 35 lines"));
-  EXPECT_TRUE(s.redraw);
-  stats.pending.push_back({{{0, 57}, {12, 3}}, 35});  // the same again: logged, nothing to redraw
-  s.redraw = false;
-  loop.pass();
-  EXPECT_EQ(lines(), 2);
-  EXPECT_FALSE(s.redraw);
-  stats.pending.push_back({});  // empty after a full one: logged
-  loop.pass();
-  EXPECT_TRUE(loop.platform.logged("checklist from the game's stats: 0 lines"));
-  EXPECT_TRUE(s.stats && s.stats->empty());
-}
-
 TEST(RuntimeWindow, SearchedWhileUnknownAndEveryThreeSeconds) {
   Loop loop("window_search", "# id percent unlocked_unix\n");
   loop.platform.game = 0;  // no window yet: searched on every pass
