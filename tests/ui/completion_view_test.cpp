@@ -182,7 +182,9 @@ TEST_F(CompletionDrawing, TheShareBarFillsToTheShareAndGrowsInAfterTheSwitch) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.since);
     Canvas c = draw(ThemeId::own, v, k.since);
-    if (k.filled_to > 0.02f) EXPECT_TRUE(fill_at(c, k.filled_to - 0.02f));
+    if (k.filled_to > 0.02f) {
+      EXPECT_TRUE(fill_at(c, k.filled_to - 0.02f));
+    }
     EXPECT_FALSE(fill_at(c, k.filled_to + 0.02f));
   }
   // The fill is at least 8 units wide and never wider than the bar.

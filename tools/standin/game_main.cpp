@@ -29,6 +29,8 @@
 //   windows                write the main window's client area and the process's other visible
 //                          top-level windows to the record (see below)
 //   cpu <label>            write every thread's CPU time so far to the record (see below)
+//   stats <file> | stats-free
+//                          statistics tables in the game's memory (game_stats_lines.h)
 //   quit                   end (also the end of the script)
 // Every body call is written to game-record.txt beside the executable:
 //   "call <n> <bytes|string> size <size> result <hex> library <same|different>"
@@ -52,6 +54,7 @@
 #include <string>
 #include <vector>
 
+#include "game_stats_lines.h"
 #include "http_standin.h"
 #include "mod_clock.h"
 
@@ -441,6 +444,10 @@ int wmain(int argc, wchar_t** argv) {
       record_windows();
     } else if (cmd == "cpu") {
       record_cpu(rest);
+    } else if (cmd == "stats") {
+      standin::stats_line(g_dir + std::wstring(rest.begin(), rest.end()), g_record);
+    } else if (cmd == "stats-free") {
+      standin::stats_free_line(g_record);
     } else if (cmd == "quit") {
       break;
     }

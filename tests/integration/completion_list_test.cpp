@@ -1,0 +1,245 @@
+// The completion tab in the stand-in game: statistics tables laid out in the game's own memory and
+// a save under the host data folder are found by the real DLL, logged, and shown. Each screenshot
+// of the open tab is compared with the frame drawn here from the values the test laid out (the
+// comparison of list_match_test.cpp), so the numbers on the screen are the ones in the game.
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gfx/frame.h"
+#include "integration/harness.h"
+#include "integration/screen.h"
+#include "list/list_content.h"
+#include "pack/icon.h"
+#include "pack/pack.h"
+#include "progress/progress_store.h"
+#include "skin/theme.h"
+#include "standin/save_files.h"
+#include "stats/goals.h"
+#include "ui/list_cache.h"
+#include "ui/list_view.h"
+
+namespace ach::it {
+namespace {
+
+constexpr char kProgress[] = "# id percent unlocked_unix\n2 100 1700000000\n3 100 1700100000\n14 100 1700200000\n";
+constexpr int64_t kSaveTime = 1'796'400'000;  // 2026-12-04
+
+struct PackIcons final : ListIcons {
+  IconCache& cache;
+  const Pack& pack;
+  PackIcons(IconCache& cache, const Pack& pack) : cache(cache), pack(pack) {}
+  const Image* icon(uint32_t id) override { return icon_for(cache, pack, id); }
+};
+
+// The tables of a stats file: every goal key at its own percentage, and more.
+struct Tables {
+  std::vector<std::pair<uint32_t, float>> values;
+  PlayTime time;
+  std::string file() const {
+    std::string out = "region 8\n";
+    for (const auto& [k, v] : values) out += "key " + std::to_string(k) + " " + std::to_string(v) + "\n";
+    if (time.total) out += "time total " + std::to_string(*time.total) + "\n";
+    if (time.jason) out += "time jason " + std::to_string(*time.jason) + "\n";
+    if (time.lucia) out += "time lucia " + std::to_string(*time.lucia) + "\n";
+    if (time.together) out += "time together " + std::to_string(*time.together) + "\n";
+    return out;
+  }
+};
+
+Tables game_tables(std::optional<float> share) {
+  Tables t;
+  for (size_t r = 0; r < kGoalCount; ++r)
+    if (r % 6 != 5) t.values.push_back({goal_table()[r].stat_key, static_cast<float>((r * 37) % 101) + 0.5f});
+  for (uint32_t k = 1; k <= 10; ++k) t.values.push_back({0x5A000000u + k, static_cast<float>(k)});
+  if (share) t.values.push_back({0, *share});
+  t.time.total = 3'600'000ull * 41 + 60'000 * 7;
+  t.time.jason = 3'600'000ull * 17;
+  t.time.lucia = 60'000 * 59;
+  t.time.together = 3'600'000ull * 4 + 60'000 * 20;
+  return t;
+}
+
+void write_save_file(const GameFolder& game, std::u16string_view title, float share) {
+  const fs::path root = game.local() / "quon" / "data" / "7952987A" / "saves";
+  const fs::path file = standin::write_save(root, "slot1/profile/SARC_main/v12", standin::make_save_header(title, share));
+  std::error_code ec;
+  fs::last_write_time(file, std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(kSaveTime))), ec);
+  ASSERT_FALSE(ec);
+}
+
+// What the runtime fills the tab with for these inputs.
+HundredView expected_view(const ProgressMap& progress, const Tables* tables, std::optional<std::pair<std::string, float>> save) {
+  std::unordered_map<uint32_t, float> values;
+  if (tables) values.insert(tables->values.begin(), tables->values.end());
+  HundredView v;
+  if (tables) v.time = tables->time;
+  v.goals = build_goals(goal_table(), progress, values, 0);
+  if (save) {
+    v.percent = save->second;
+    v.save = save->first;
+    v.when = format_unlock_date(0, kSaveTime);
+  }
+  if (auto live = values.find(0); live != values.end()) {
+    v.percent = live->second;
+    v.live = true;
+  }
+  return v;
+}
+
+std::string open_on_hundred() {
+  std::string s = "key 122 down\nwait 160\nkey 122 up\nwait 400\n";
+  for (int i = 0; i < 3; ++i) s += "key 9 down\nwait 160\nkey 9 up\nwait 300\n";
+  return s;
+}
+
+// The screenshot against the frame the drawing code makes for the view; the number of pixels that
+// differ, with the first few described in `detail`.
+int differences(const GameFolder& game, const std::string& shot, const WindowsSeen& seen, const HundredView& hundred,
+                std::string& detail) {
+  std::optional<Shot> screen = read_shot(game.dir() / (shot + ".bmp"));
+  if (!screen || seen.overlays.size() != 1) {
+    detail = "no screenshot or no single list window";
+    return -1;
+  }
+  Pack pack = load_pack(std::nullopt, 0);
+  ProgressMap progress = load_progress(game.data() / "progress.txt");
+  IconCache cache(game.data() / "icons");
+  PackIcons icons(cache, pack);
+  ListView view;
+  view.tab = Tab::Hundred;
+  view.previous_tab = static_cast<uint8_t>(Tab::Locked);
+  view.shown_for = 5.0f;
+  view.list_key_text = "F11";
+  view.play_time = hundred.time.total;
+  view.completion = hundred;
+  const Placed client = seen.client, list = seen.overlays[0];
+  const float scale = list_scale(ThemeId::own, 1.0f, static_cast<float>(client.w), static_cast<float>(client.h));
+  forget_kept_page();
+  ListFrame frame = render_list_view(ThemeId::own, 0, scale, pack, progress, icons, view);
+  std::vector<uint32_t> pixels = compose_frame(frame.canvas);
+  const int w = static_cast<int>(frame.canvas.width), h = static_cast<int>(frame.canvas.height);
+  if (list.w != w || list.h != h) {
+    detail = "list window " + std::to_string(list.w) + "x" + std::to_string(list.h);
+    return -1;
+  }
+  int off = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const int sx = list.x + x, sy = list.y + y;
+      if (sx < 0 || sy < 0 || sx >= screen->width || sy >= screen->height) continue;
+      const uint32_t p = pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+      if ((p >> 24) == 0) continue;  // cut out of the window by Wine
+      const uint8_t* got = screen->at(sx, sy);
+      bool close = true;
+      for (int k = 0; k < 3; ++k) close = close && std::abs(static_cast<int>(p >> (8 * k) & 0xFF) - got[k]) <= 2;
+      if (!close && ++off <= 6) detail += "  (" + std::to_string(x) + "," + std::to_string(y) + ")\n";
+    }
+  }
+  return off;
+}
+
+int stats_lines(const std::string& log, const std::string& count) {
+  int n = 0;
+  for (const std::string& m : log_messages(log)) n += m == "checklist from the game's stats: " + count + " lines";
+  return n;
+}
+
+bool any_stats_line(const std::string& log) {
+  for (const std::string& m : log_messages(log))
+    if (m.rfind("checklist from the game's stats: ", 0) == 0) return true;
+  return false;
+}
+
+TEST(CompletionInGame, TablesInTheGamesMemoryFillTheChecklistAndItsLiveShare) {
+  GameFolder game;
+  write_file(game.data() / "progress.txt", kProgress);
+  write_file(game.data() / "config.ini", "sound = off\n");
+  const Tables tables = game_tables(44.25f);
+  game.write_game_file("stats.txt", tables.file());
+  game.write_script("stats stats.txt\nwait 2500\n" + open_on_hundred() + "wait 2500\nwindows\nshot hundred\nquit\n");
+  RunResult r = game.run(game.default_env());
+  ASSERT_TRUE(r.finished());
+  const std::string log = game.log();
+  EXPECT_GE(stats_lines(log, std::to_string(tables.values.size())), 1) << log << game.record();
+
+  std::vector<WindowsSeen> seen = windows_seen(game.record());
+  ASSERT_EQ(seen.size(), 1u) << game.record();
+  std::string detail;
+  const HundredView want = expected_view(load_progress(game.data() / "progress.txt"), &tables, std::nullopt);
+  EXPECT_TRUE(want.live);
+  EXPECT_EQ(differences(game, "hundred", seen[0], want, detail), 0) << detail;
+}
+
+TEST(CompletionInGame, OnlyASaveShowsItsShareTitleAndDate) {
+  GameFolder game;
+  write_file(game.data() / "progress.txt", kProgress);
+  write_file(game.data() / "config.ini", "sound = off\n");
+  write_save_file(game, u"Leonida Keys", 23.75f);
+  game.write_script("wait 2500\n" + open_on_hundred() + "wait 2500\nwindows\nshot hundred\nquit\n");
+  RunResult r = game.run(game.default_env());
+  ASSERT_TRUE(r.finished());
+  EXPECT_FALSE(any_stats_line(game.log())) << "an empty snapshot after none is not logged\n" << game.log();
+
+  std::vector<WindowsSeen> seen = windows_seen(game.record());
+  ASSERT_EQ(seen.size(), 1u) << game.record();
+  std::string detail;
+  const HundredView want =
+      expected_view(load_progress(game.data() / "progress.txt"), nullptr, std::pair<std::string, float>{"Leonida Keys", 23.75f});
+  EXPECT_EQ(differences(game, "hundred", seen[0], want, detail), 0) << detail;
+}
+
+TEST(CompletionInGame, WithNeitherTheTabSaysSo) {
+  GameFolder game;
+  write_file(game.data() / "progress.txt", kProgress);
+  write_file(game.data() / "config.ini", "sound = off\n");
+  game.write_script("wait 2500\n" + open_on_hundred() + "wait 2500\nwindows\nshot hundred\nquit\n");
+  RunResult r = game.run(game.default_env());
+  ASSERT_TRUE(r.finished());
+  std::vector<WindowsSeen> seen = windows_seen(game.record());
+  ASSERT_EQ(seen.size(), 1u) << game.record();
+  std::string detail;
+  const HundredView want = expected_view(load_progress(game.data() / "progress.txt"), nullptr, std::nullopt);
+  EXPECT_FALSE(want.percent);
+  EXPECT_EQ(differences(game, "hundred", seen[0], want, detail), 0) << detail;
+}
+
+TEST(CompletionInGame, ALaterSnapshotWithTheGamesShareReplacesTheSaves) {
+  GameFolder game;
+  write_file(game.data() / "progress.txt", kProgress);
+  write_file(game.data() / "config.ini", "sound = off\n");
+  write_save_file(game, u"Port Gellhorn", 12.5f);
+  const Tables before = game_tables(std::nullopt);
+  const Tables after = game_tables(61.5f);
+  game.write_game_file("before.txt", before.file());
+  game.write_game_file("after.txt", after.file());
+  // The second tables go into the same region; the list is closed and opened again so that it
+  // redraws and a new pass runs.
+  game.write_script("stats before.txt\nwait 2500\n" + open_on_hundred() +
+                    "wait 2500\nwindows\nshot save\nstats after.txt\nwait 2200\n"
+                    "key 122 down\nwait 160\nkey 122 up\nwait 400\nkey 122 down\nwait 160\nkey 122 up\n"
+                    "wait 2500\nwindows\nshot live\nquit\n");
+  RunResult r = game.run(game.default_env());
+  ASSERT_TRUE(r.finished());
+  const std::string log = game.log();
+  EXPECT_GE(stats_lines(log, std::to_string(before.values.size())), 1) << log;
+  EXPECT_GE(stats_lines(log, std::to_string(after.values.size())), 1) << log;
+
+  std::vector<WindowsSeen> seen = windows_seen(game.record());
+  ASSERT_EQ(seen.size(), 2u) << game.record();
+  const ProgressMap progress = load_progress(game.data() / "progress.txt");
+  std::string detail;
+  const HundredView saved = expected_view(progress, &before, std::pair<std::string, float>{"Port Gellhorn", 12.5f});
+  EXPECT_FALSE(saved.live);
+  EXPECT_EQ(differences(game, "save", seen[0], saved, detail), 0) << detail;
+  detail.clear();
+  const HundredView live = expected_view(progress, &after, std::pair<std::string, float>{"Port Gellhorn", 12.5f});
+  EXPECT_TRUE(live.live);
+  EXPECT_EQ(differences(game, "live", seen[1], live, detail), 0) << detail;
+}
+
+}  // namespace
+}  // namespace ach::it
