@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "hook/process_win.h"
 
 namespace ach {
@@ -10,6 +12,11 @@ namespace {
 
 // More regions than any process has; a walk that keeps going is given up here.
 constexpr size_t kMaxRegions = 1u << 20;
+
+// A region is read whole, in pieces: one read of 128 MiB holds Wine's server (which carries every
+// thread's system calls) for a sixth of a second, pieces of 1 MiB let the game's threads through
+// and read faster.
+constexpr uint64_t kReadPiece = uint64_t{1} << 20;
 
 }  // namespace
 
@@ -48,9 +55,11 @@ std::optional<std::span<const uint8_t>> ProcessRegionSource::read(const MemoryRe
   // A region freed since the walk may now be this very buffer: it is not the game's memory.
   const uint64_t own = reinterpret_cast<uintptr_t>(buffer_);
   if (region.base < own + capacity_ && own < region.base + region.size) return std::nullopt;
-  std::span<uint8_t> out(buffer_, region.size);
-  if (!read_process_memory(region.base, out)) return std::nullopt;
-  return std::span<const uint8_t>(out);
+  for (uint64_t off = 0; off < region.size; off += kReadPiece) {
+    const uint64_t n = std::min(kReadPiece, region.size - off);
+    if (!read_process_memory(region.base + off, std::span<uint8_t>(buffer_ + off, n))) return std::nullopt;
+  }
+  return std::span<const uint8_t>(buffer_, region.size);
 }
 
 }  // namespace ach
