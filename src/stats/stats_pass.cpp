@@ -330,6 +330,23 @@ class Decoder {
 
   bool chain_start(const Block& a) const { return a.fits && a.count > 0 && a.size % 4 == 0; }
 
+  // Every block that can begin a chain and holds at least `least` words that `test` takes, in
+  // order, with its first word's index; f gives false to stop. The marks stay for f to walk.
+  template <typename Test, typename F>
+  void each_chain_start(const Test& test, uint64_t least, const F& f) {
+    marks_.reset(r_.words());
+    exhausted_ = false;
+    for (uint64_t s = next_bit(blocks_, 0, r_.slots()); s != kNone && !exhausted_;
+         s = next_bit(blocks_, s + 1, r_.slots())) {
+      const Block a = r_.block(s);
+      if (!chain_start(a)) continue;
+      const uint64_t w0 = r_.word_index(a.data());
+      marks_.cover(r_, w0, w0 + a.count, test);
+      if (marks_.count(w0, w0 + a.count) < least) continue;
+      if (!f(a, w0)) return;
+    }
+  }
+
   // The first block after `prev` whose header lies within the bound and that `accept` takes; the
   // search ends at the first block beyond the bound.
   template <typename Accept>
@@ -381,7 +398,6 @@ class Decoder {
   // same whichever block holds that marker). For each index, the first chain with the most
   // entries among the maps holding enough wanted keys.
   std::optional<Choice> choose_map() {
-    marks_.reset(r_.words());
     const KeySet& keys = keys_;
     struct Best {
       uint64_t entries = 0;
@@ -394,17 +410,10 @@ class Decoder {
     const uint64_t least = std::max<uint64_t>(needed_, 1);
     auto is_marker = [&](uint32_t w) { return w < kStatsWindowWords && marker_set_.test(w); };
 
-    exhausted_ = false;
-    for (uint64_t s = next_bit(blocks_, 0, r_.slots()); s != kNone && !exhausted_;
-         s = next_bit(blocks_, s + 1, r_.slots())) {
-      const Block a = r_.block(s);
-      if (!chain_start(a)) continue;
-      const uint64_t w0 = r_.word_index(a.data());
+    each_chain_start(is_marker, least, [&](const Block& a, uint64_t w0) {
       const uint64_t w1 = w0 + a.count;
-      marks_.cover(r_, w0, w1, is_marker);
-      if (marks_.count(w0, w1) < least) continue;
       auto ch = link_values(a, search_budget);
-      if (!ch) continue;
+      if (!ch) return true;
       entries.clear();
       bool complete = marks_.each(w0, w1, [&](uint64_t w) {
         if (entry_budget == 0) return false;
@@ -416,7 +425,7 @@ class Decoder {
       });
       if (!complete) {
         exhausted_ = true;
-        break;
+        return false;
       }
       std::sort(entries.begin(), entries.end());
       entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
@@ -427,9 +436,10 @@ class Decoder {
           ++n;
           hits += keys.contains(static_cast<uint32_t>(entries[i])) ? 1 : 0;
         }
-        if (hits >= needed_ && n > best[mi].entries) best[mi] = {n, s};
+        if (hits >= needed_ && n > best[mi].entries) best[mi] = {n, a.slot};
       }
-    }
+      return true;
+    });
 
     // Blocks in address order decide between marker indexes: the earlier block holding one.
     std::optional<Choice> choice;
@@ -469,24 +479,16 @@ class Decoder {
     if (at == kNone) return best;
     const uint32_t si = static_cast<uint32_t>(at - wq);
 
-    marks_.reset(r_.words());
     uint64_t search_budget = kSearchBudget;
     uint64_t entry_budget = kEntryBudget;
     int best_filled = 0;
-    exhausted_ = false;
-    for (uint64_t s = next_bit(blocks_, 0, r_.slots()); s != kNone && !exhausted_;
-         s = next_bit(blocks_, s + 1, r_.slots())) {
-      const Block a = r_.block(s);
-      if (!chain_start(a)) continue;
-      const uint64_t w0 = r_.word_index(a.data());
-      marks_.cover(r_, w0, w0 + a.count, [&](uint32_t w) { return w == si; });
-      if (marks_.count(w0, w0 + a.count) == 0) continue;
+    each_chain_start([&](uint32_t w) { return w == si; }, 1, [&](const Block& a, uint64_t w0) {
       const uint64_t c = a.count;
       auto ch = link(a, search_budget, [&](const Block& prev_c, const Block& x) {
         const uint64_t lo = 2 * std::max<uint64_t>(c, 2) - 2;
         return x.fits && x.header >= prev_c.data() + 4 * c && x.count >= lo && x.count <= 3 * c;
       });
-      if (!ch) continue;
+      if (!ch) return true;
       PlayTime pt;
       int filled = 0;
       const uint64_t hmax = std::min(c, ch->d.count / 2);
@@ -511,12 +513,13 @@ class Decoder {
         }
         return true;
       });
-      if (!complete) break;
+      if (!complete) return false;
       if (filled > best_filled) {
         best_filled = filled;
         best = pt;
       }
-    }
+      return true;
+    });
     return best;
   }
 

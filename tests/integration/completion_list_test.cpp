@@ -1,7 +1,7 @@
 // The completion tab in the stand-in game: statistics tables laid out in the game's own memory and
 // a save under the host data folder are found by the real DLL, logged, and shown. Each screenshot
 // of the open tab is compared with the frame drawn here from the values the test laid out (the
-// comparison of list_match_test.cpp), so the numbers on the screen are the ones in the game.
+// screen comparison of the other list tests), so the numbers on the screen are the ones in the game.
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -90,21 +90,14 @@ HundredView expected_view(const ProgressMap& progress, const Tables* tables, std
   return v;
 }
 
-std::string open_on_hundred() {
-  std::string s = "key 122 down\nwait 160\nkey 122 up\nwait 400\n";
-  for (int i = 0; i < 3; ++i) s += "key 9 down\nwait 160\nkey 9 up\nwait 300\n";
-  return s;
-}
+std::string open_on_hundred() { return key_tap(122) + "wait 300\n" + key_tap(9, 3); }
 
-// The screenshot against the frame the drawing code makes for the view; the number of pixels that
-// differ, with the first few described in `detail`.
-int differences(const GameFolder& game, const std::string& shot, const WindowsSeen& seen, const HundredView& hundred,
-                std::string& detail) {
+// The screenshot against the frame the drawing code makes for the view: the pixels that differ.
+ScreenMatch compare(const GameFolder& game, const std::string& shot, const WindowsSeen& seen,
+                    const HundredView& hundred) {
   std::optional<Shot> screen = read_shot(game.dir() / (shot + ".bmp"));
-  if (!screen || seen.overlays.size() != 1) {
-    detail = "no screenshot or no single list window";
-    return -1;
-  }
+  std::optional<Placed> list = largest_overlay(seen);
+  if (!screen || !list) return ScreenMatch{0, -1, "no screenshot or no list window\n"};
   Pack pack = load_pack(std::nullopt, 0);
   ProgressMap progress = load_progress(game.data() / "progress.txt");
   IconCache cache(game.data() / "icons");
@@ -116,30 +109,13 @@ int differences(const GameFolder& game, const std::string& shot, const WindowsSe
   view.list_key_text = "F11";
   view.play_time = hundred.time.total;
   view.completion = hundred;
-  const Placed client = seen.client, list = seen.overlays[0];
-  const float scale = list_scale(ThemeId::own, 1.0f, static_cast<float>(client.w), static_cast<float>(client.h));
+  const float scale =
+      list_scale(ThemeId::own, 1.0f, static_cast<float>(seen.client.w), static_cast<float>(seen.client.h));
   forget_kept_page();
   ListFrame frame = render_list_view(ThemeId::own, 0, scale, pack, progress, icons, view);
-  std::vector<uint32_t> pixels = compose_frame(frame.canvas);
-  const int w = static_cast<int>(frame.canvas.width), h = static_cast<int>(frame.canvas.height);
-  if (list.w != w || list.h != h) {
-    detail = "list window " + std::to_string(list.w) + "x" + std::to_string(list.h);
-    return -1;
-  }
-  int off = 0;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const int sx = list.x + x, sy = list.y + y;
-      if (sx < 0 || sy < 0 || sx >= screen->width || sy >= screen->height) continue;
-      const uint32_t p = pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
-      if ((p >> 24) == 0) continue;  // cut out of the window by Wine
-      const uint8_t* got = screen->at(sx, sy);
-      bool close = true;
-      for (int k = 0; k < 3; ++k) close = close && std::abs(static_cast<int>(p >> (8 * k) & 0xFF) - got[k]) <= 2;
-      if (!close && ++off <= 6) detail += "  (" + std::to_string(x) + "," + std::to_string(y) + ")\n";
-    }
-  }
-  return off;
+  if (list->w != static_cast<int>(frame.canvas.width) || list->h != static_cast<int>(frame.canvas.height))
+    return ScreenMatch{0, -1, "the list window is not the frame's size\n"};
+  return match_screen(*screen, compose_frame(frame.canvas), *list);
 }
 
 int stats_lines(const std::string& log, const std::string& count) {
@@ -168,10 +144,10 @@ TEST(CompletionInGame, TablesInTheGamesMemoryFillTheChecklistAndItsLiveShare) {
 
   std::vector<WindowsSeen> seen = windows_seen(game.record());
   ASSERT_EQ(seen.size(), 1u) << game.record();
-  std::string detail;
   const HundredView want = expected_view(load_progress(game.data() / "progress.txt"), &tables, std::nullopt);
   EXPECT_TRUE(want.live);
-  EXPECT_EQ(differences(game, "hundred", seen[0], want, detail), 0) << detail;
+  const ScreenMatch m = compare(game, "hundred", seen[0], want);
+  EXPECT_EQ(m.off, 0) << m.first_off;
 }
 
 TEST(CompletionInGame, OnlyASaveShowsItsShareTitleAndDate) {
@@ -186,10 +162,10 @@ TEST(CompletionInGame, OnlyASaveShowsItsShareTitleAndDate) {
 
   std::vector<WindowsSeen> seen = windows_seen(game.record());
   ASSERT_EQ(seen.size(), 1u) << game.record();
-  std::string detail;
   const HundredView want =
       expected_view(load_progress(game.data() / "progress.txt"), nullptr, std::pair<std::string, float>{"Leonida Keys", 23.75f});
-  EXPECT_EQ(differences(game, "hundred", seen[0], want, detail), 0) << detail;
+  const ScreenMatch m = compare(game, "hundred", seen[0], want);
+  EXPECT_EQ(m.off, 0) << m.first_off;
 }
 
 TEST(CompletionInGame, WithNeitherTheTabSaysSo) {
@@ -201,10 +177,10 @@ TEST(CompletionInGame, WithNeitherTheTabSaysSo) {
   ASSERT_TRUE(r.finished());
   std::vector<WindowsSeen> seen = windows_seen(game.record());
   ASSERT_EQ(seen.size(), 1u) << game.record();
-  std::string detail;
   const HundredView want = expected_view(load_progress(game.data() / "progress.txt"), nullptr, std::nullopt);
   EXPECT_FALSE(want.percent);
-  EXPECT_EQ(differences(game, "hundred", seen[0], want, detail), 0) << detail;
+  const ScreenMatch m = compare(game, "hundred", seen[0], want);
+  EXPECT_EQ(m.off, 0) << m.first_off;
 }
 
 TEST(CompletionInGame, ALaterSnapshotWithTheGamesShareReplacesTheSaves) {
@@ -219,9 +195,8 @@ TEST(CompletionInGame, ALaterSnapshotWithTheGamesShareReplacesTheSaves) {
   // The second tables go into the same region; the list is closed and opened again so that it
   // redraws and a new pass runs.
   game.write_script("stats before.txt\nwait 2500\n" + open_on_hundred() +
-                    "wait 2500\nwindows\nshot save\nstats after.txt\nwait 2200\n"
-                    "key 122 down\nwait 160\nkey 122 up\nwait 400\nkey 122 down\nwait 160\nkey 122 up\n"
-                    "wait 2500\nwindows\nshot live\nquit\n");
+                    "wait 2500\nwindows\nshot save\nstats after.txt\nwait 2200\n" + key_tap(122) +
+                    "wait 300\n" + key_tap(122) + "wait 2500\nwindows\nshot live\nquit\n");
   RunResult r = game.run(game.default_env());
   ASSERT_TRUE(r.finished());
   const std::string log = game.log();
@@ -231,14 +206,14 @@ TEST(CompletionInGame, ALaterSnapshotWithTheGamesShareReplacesTheSaves) {
   std::vector<WindowsSeen> seen = windows_seen(game.record());
   ASSERT_EQ(seen.size(), 2u) << game.record();
   const ProgressMap progress = load_progress(game.data() / "progress.txt");
-  std::string detail;
   const HundredView saved = expected_view(progress, &before, std::pair<std::string, float>{"Port Gellhorn", 12.5f});
   EXPECT_FALSE(saved.live);
-  EXPECT_EQ(differences(game, "save", seen[0], saved, detail), 0) << detail;
-  detail.clear();
+  const ScreenMatch first = compare(game, "save", seen[0], saved);
+  EXPECT_EQ(first.off, 0) << first.first_off;
   const HundredView live = expected_view(progress, &after, std::pair<std::string, float>{"Port Gellhorn", 12.5f});
   EXPECT_TRUE(live.live);
-  EXPECT_EQ(differences(game, "live", seen[1], live, detail), 0) << detail;
+  const ScreenMatch second = compare(game, "live", seen[1], live);
+  EXPECT_EQ(second.off, 0) << second.first_off;
 }
 
 }  // namespace
