@@ -7,7 +7,8 @@
 //   string-text <text>     send the rest of the line as a string body
 //   bytes-text <text>      send the rest of the line as a bytes body
 //   wait <ms>              keep the window responsive for that long
-//   key <vk> [down|up|tap] press keys in the game window (virtual-key code, decimal or 0x..)
+//   key <vk> [down|up|tap] press keys in the game window (virtual-key code, decimal or 0x..); each
+//                          change returns once the overlay has run whole passes after it
 //   minimize | restore     change the main window
 //   resize <w> <h>         change the main window's client size
 //   shot <name> [toast <margin>] [after <ms>]
@@ -116,10 +117,11 @@ void pump_for(DWORD ms) {
   } while (GetTickCount() - start < ms);
 }
 
-// While the mod's clock is held, waits (up to 5 s) until the overlay has run whole passes since
-// the caller changed something, so that the next line finds the change taken in and drawn.
-void settle_mod() {
-  if (!g_clock.attached() || !g_clock.held()) return;
+// Waits (up to 5 s) until the overlay has run whole passes since the caller changed something, so
+// that the next line finds the change taken in and drawn. With the clock running, only key lines
+// wait: a key must be seen down, and up, by a pass however long the passes take on a busy machine.
+void settle_mod(bool always = false) {
+  if (!g_clock.attached() || !(always || g_clock.held())) return;
   const uint64_t target = g_clock.reads() + 6;
   const DWORD start = GetTickCount();
   while (g_clock.reads() < target && GetTickCount() - start < 5000) pump_for(5);
@@ -360,6 +362,9 @@ int wmain(int argc, wchar_t** argv) {
 
   HMODULE mod = LoadLibraryW((g_dir + L"mods\\achievements\\achievements.dll").c_str());
   g_mod = mod;
+  // The clock passes the real time through until a script holds it; attached now so that key
+  // lines can wait for the overlay's passes.
+  g_clock.attach(g_mod);
   if (g_record) {
     if (mod)
       fprintf(g_record, "mod loaded\n");
@@ -404,9 +409,9 @@ int wmain(int argc, wchar_t** argv) {
       WORD code = static_cast<WORD>(strtoul(vk.c_str(), nullptr, 0));
       if (how != "up") press(code, true);
       if (how == "tap") pump_for(60);
-      settle_mod();
+      settle_mod(true);
       if (how != "down") press(code, false);
-      if (how != "down") settle_mod();
+      if (how != "down") settle_mod(true);
     } else if (cmd == "minimize") {
       ShowWindow(g_window, SW_MINIMIZE);
     } else if (cmd == "restore") {
