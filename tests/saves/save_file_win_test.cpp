@@ -56,7 +56,9 @@ TEST(SaveFileWin, AFileMarkedForDeletionIsPassedOver) {
   // Whether the name still opens until the handle closes differs between systems; either way
   // the read ends with a header or with nothing, never with an error.
   auto info = find_newest_save({root});
-  if (info) EXPECT_EQ(info->title, "Gone");
+  if (info) {
+    EXPECT_EQ(info->title, "Gone");
+  }
   CloseHandle(h);
   EXPECT_FALSE(find_newest_save({root}));
 }

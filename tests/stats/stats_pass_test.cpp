@@ -92,7 +92,9 @@ TEST(StatsPass, AMapIsAcceptedWithHalfTheWantedKeysRoundedDown) {
     ASSERT_NE(mem.lay_out(t), 0u);
     auto snap = mem.decode();
     ASSERT_EQ(snap.has_value(), c.accepted);
-    if (snap) EXPECT_EQ(snap->line_count(), c.wanted_keys + c.other_keys);
+    if (snap) {
+      EXPECT_EQ(snap->line_count(), c.wanted_keys + c.other_keys);
+    }
   }
 }
 

@@ -68,7 +68,9 @@ TEST_F(OwnPageTest, PagingFillsSixteenSlotsWithTheStripTakingTheFirstRowOfAll) {
     uint32_t shown = 99;
     EXPECT_EQ(asked_for(settled_view(c.tab, c.page), c.nothing_unlocked ? ProgressMap{} : progress, &shown), c.want)
         << c.what;
-    if (is_list_tab(c.tab)) EXPECT_EQ(shown, c.shown_page) << c.what;
+    if (is_list_tab(c.tab)) {
+      EXPECT_EQ(shown, c.shown_page) << c.what;
+    }
   }
 }
 
@@ -149,7 +151,9 @@ TEST_F(OwnPageTest, ProgressBarFollowsThePercentAndStaysInsideItsTrack) {
     const Rgba end = colour_at(c, tx + k.fill - 1.5f, row);
     EXPECT_GT(end.r, 0.8f);
     EXPECT_LT(end.b, 0.45f);
-    if (k.fill < 420) EXPECT_TRUE(near(colour_at(c, tx + k.fill + 2.5f, row), rgb8(58, 55, 70), 0.03f));
+    if (k.fill < 420) {
+      EXPECT_TRUE(near(colour_at(c, tx + k.fill + 2.5f, row), rgb8(58, 55, 70), 0.03f));
+    }
     EXPECT_LT(colour_at(c, tx + 425.5f, row).r, 0.3f) << "nothing past the track";
   }
 }
