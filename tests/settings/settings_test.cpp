@@ -144,6 +144,18 @@ TEST(SettingsFile, ReadFormatReadIsStable) {
   }
 }
 
+// A captured ";" key would start a comment in the file and be lost on the next start.
+TEST(SettingsFile, KeysNamedWithACommentCharacterSurviveTheFile) {
+  Settings s = default_settings();
+  for (KeyChord chord : {KeyChord{{0xBA, 0, 0}}, KeyChord{{vk::Ctrl, 0xBA, 0}}, KeyChord{{vk::Shift, 0xBA, 0xDE}}}) {
+    s.key = chord;
+    const std::string text = format_settings(s);
+    EXPECT_EQ(parse_settings(text).key, chord) << text;
+  }
+  s.key = KeyChord{{vk::Ctrl, 0xBA, 0}};
+  EXPECT_NE(format_settings(s).find("key = Ctrl+0xBA\n"), std::string::npos);
+}
+
 // A hand-edited or damaged file holds any bytes: each value is either taken within its range or
 // leaves the earlier one.
 TEST(SettingsFile, RandomBytesKeepValuesInRange) {
