@@ -203,7 +203,12 @@ std::vector<std::string_view> chord_key_parts(std::string_view chord) {
   while (start <= chord.size()) {
     size_t plus = chord.find('+', start);
     if (plus == std::string_view::npos) plus = chord.size();
-    if (plus > start) parts.push_back(chord.substr(start, plus - start));
+    if (plus > start) {
+      parts.push_back(chord.substr(start, plus - start));
+    } else if (!parts.empty() && parts.back() == "Num") {
+      // "Num+" as the key list shows it: the "+" after "Num" names the key, it does not join two.
+      parts.back() = chord.substr(start - 4, 4);
+    }
     start = plus + 1;
   }
   return parts;

@@ -179,6 +179,8 @@ TEST_F(SettingsViewTest, ChordSplitsIntoKeycapsEndingAtTheRightEdge) {
   const Split splits[] = {{"F11", {"F11"}},
                           {"Ctrl+Shift+A", {"Ctrl", "Shift", "A"}},
                           {"Ctrl+NumPlus", {"Ctrl", "NumPlus"}},
+                          {"Ctrl+Num+", {"Ctrl", "Num+"}},
+                          {"Num++A", {"Num+", "A"}},
                           {"A++B+", {"A", "B"}},
                           {"", {}}};
   for (const Split& s : splits) EXPECT_EQ(chord_key_parts(s.chord), s.parts) << s.chord;
