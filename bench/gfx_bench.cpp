@@ -1,11 +1,17 @@
-// Drawing and frame output at 1440 × 810 (argument 1) and 2880 × 1620 (argument 2), each figure
-// beside a reference doing the same work in the same run: cairo drawing the same shapes on its 8-bit
-// surface, memset and memcpy over the float canvas. Compare ratios within one run only: the machines
-// are shared and memory-bound figures move between runs.
+// Drawing and frame output at 1440 × 810 (/1) and 2880 × 1620 (/2). Each drawing figure is paired
+// with a reference doing the same work (cairo drawing the same shapes on its 8-bit surface, memcpy
+// of the float canvas), the two timed in alternation within one benchmark so that a busy machine
+// slows both alike: the counters give each side's median and their ratio. The machines are shared
+// and memory-bound figures move between runs; compare ratios, not times across runs.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <string>
 #include <vector>
@@ -139,78 +145,6 @@ void draw_pictures(Canvas& c, float s, const Image& im) {
   }
 }
 
-// ---- references ----
-
-void BM_Memset(benchmark::State& st) {
-  const size_t bytes = float_bytes(st.range(0));
-  std::vector<Pixel> buf(bytes / sizeof(Pixel));
-  for (auto _ : st) {
-    std::memset(static_cast<void*>(buf.data()), 0x3c, bytes);
-    benchmark::ClobberMemory();
-  }
-  st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * bytes));
-}
-BENCHMARK(BM_Memset)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-
-void BM_Memcpy(benchmark::State& st) {
-  const size_t bytes = float_bytes(st.range(0));
-  std::vector<Pixel> a(bytes / sizeof(Pixel), Pixel{0.1f, 0.2f, 0.3f, 0.5f}), b(bytes / sizeof(Pixel));
-  for (auto _ : st) {
-    std::memcpy(static_cast<void*>(b.data()), a.data(), bytes);
-    benchmark::ClobberMemory();
-  }
-  st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * bytes));
-}
-BENCHMARK(BM_Memcpy)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-
-// ---- our canvas: each drawing repeated over the same canvas, as a screen redraws its page ----
-
-template <void (*Draw)(Canvas&, float)>
-void BM_Draw(benchmark::State& st) {
-  const float s = static_cast<float>(st.range(0));
-  Canvas c(width_at(st.range(0)), height_at(st.range(0)), premultiply(kBack));
-  for (auto _ : st) {
-    Draw(c, s);
-    benchmark::ClobberMemory();
-  }
-}
-BENCHMARK(BM_Draw<draw_full>)->Name("BM_FullRoundRect")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Draw<draw_tiles>)->Name("BM_Tiles")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Draw<draw_discs>)->Name("BM_Discs")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Draw<draw_page>)->Name("BM_Page")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Draw<draw_strokes>)->Name("BM_Strokes")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Draw<draw_rings>)->Name("BM_Rings")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Draw<draw_lines>)->Name("BM_Lines")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Draw<draw_diamonds>)->Name("BM_Diamonds")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Draw<draw_stars>)->Name("BM_Stars")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
-
-// The clip is drawn on a fresh copy of an opaque page each time (clipping twice changes nothing
-// more), and so is cairo's; the copy is timed out.
-void BM_Clip(benchmark::State& st) {
-  const float s = static_cast<float>(st.range(0));
-  const Canvas page(width_at(st.range(0)), height_at(st.range(0)), premultiply(kBack));
-  for (auto _ : st) {
-    st.PauseTiming();
-    Canvas c = page;
-    c.write();
-    st.ResumeTiming();
-    draw_clip(c, s);
-    benchmark::ClobberMemory();
-  }
-}
-BENCHMARK(BM_Clip)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
-
-void BM_Pictures(benchmark::State& st) {
-  const float s = static_cast<float>(st.range(0));
-  const Image im = test_picture();
-  Canvas c(width_at(st.range(0)), height_at(st.range(0)), premultiply(kBack));
-  for (auto _ : st) {
-    draw_pictures(c, s, im);
-    benchmark::ClobberMemory();
-  }
-}
-BENCHMARK(BM_Pictures)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
-
 // ---- frames ----
 
 Canvas page_canvas(int64_t s) {
@@ -230,35 +164,6 @@ Canvas busy_canvas(int64_t s) {
   }
   return c;
 }
-
-template <Canvas (*Make)(int64_t)>
-void BM_Compose(benchmark::State& st) {
-  const Canvas c = Make(st.range(0));
-  std::vector<uint32_t> out;
-  for (auto _ : st) {
-    compose_frame_into(c, out);
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
-  }
-  st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * float_bytes(st.range(0))));
-}
-BENCHMARK(BM_Compose<page_canvas>)->Name("BM_ComposeFlatPage")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Compose<busy_canvas>)->Name("BM_ComposeBusy")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-
-// The page drawn and turned into its frame: the whole work of a redraw, against cairo's page whose
-// surface already is the frame.
-void BM_PageFrame(benchmark::State& st) {
-  const float s = static_cast<float>(st.range(0));
-  Canvas c(width_at(st.range(0)), height_at(st.range(0)));
-  std::vector<uint32_t> out;
-  for (auto _ : st) {
-    draw_page(c, s);
-    compose_frame_into(c, out);
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
-  }
-}
-BENCHMARK(BM_PageFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_ComposeRowsFading(benchmark::State& st) {
   Canvas c = page_canvas(st.range(0));
@@ -445,56 +350,134 @@ cairo_surface_t* page_surface(int64_t s) {
   return surf;
 }
 
-template <void (*Draw)(cairo_t*, float)>
-void BM_Cairo(benchmark::State& st) {
-  cairo_surface_t* surf = page_surface(st.range(0));
-  cairo_t* cr = cairo_create(surf);
-  for (auto _ : st) {
-    Draw(cr, static_cast<float>(st.range(0)));
-    cairo_surface_flush(surf);
-    benchmark::ClobberMemory();
-  }
-  cairo_destroy(cr);
-  cairo_surface_destroy(surf);
-}
-BENCHMARK(BM_Cairo<cairo_full>)->Name("BM_CairoFullRoundRect")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Cairo<cairo_tiles>)->Name("BM_CairoTiles")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Cairo<cairo_discs>)->Name("BM_CairoDiscs")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Cairo<cairo_page>)->Name("BM_CairoPage")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Cairo<cairo_strokes>)->Name("BM_CairoStrokes")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Cairo<cairo_rings>)->Name("BM_CairoRings")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Cairo<cairo_lines>)->Name("BM_CairoLines")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Cairo<cairo_diamonds>)->Name("BM_CairoDiamonds")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Cairo<cairo_stars>)->Name("BM_CairoStars")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+#endif
 
-// Clip: keep the page only inside the rounded rectangle (DEST_IN also clears what lies outside).
-void BM_CairoClip(benchmark::State& st) {
-  const float s = static_cast<float>(st.range(0));
-  cairo_surface_t* page = page_surface(st.range(0));
-  cairo_surface_t* surf = page_surface(st.range(0));
+// ---- pairs, timed in alternation ----
+
+// One side of a pair: `prepare` (untimed) then `run` (timed), once per iteration.
+struct Side {
+  std::function<void()> prepare;
+  std::function<void()> run;
+};
+
+// Each iteration runs a batch of kBatch runs of our side, then of the reference, timing every run.
+// Within a batch the work repeats over warm caches as a loop of one benchmark would (the first
+// run after the other side's batch is cold, and the median leaves it out); alternating the
+// batches lets a busy machine slow both alike.
+constexpr int kBatch = 6;
+
+// The thread's own processor time: a time slice given to another process on a shared machine
+// counts for neither side.
+double thread_us() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+void paired(benchmark::State& st, const Side& ours, const Side& ref) {
+  std::vector<double> a, b;
+  auto batch = [](const Side& side, std::vector<double>& times) {
+    for (int k = 0; k < kBatch; ++k) {
+      if (side.prepare) side.prepare();
+      const double t0 = thread_us();
+      side.run();
+      benchmark::ClobberMemory();
+      times.push_back(thread_us() - t0);
+    }
+  };
   for (auto _ : st) {
-    st.PauseTiming();
-    std::memcpy(cairo_image_surface_get_data(surf), cairo_image_surface_get_data(page),
-                static_cast<size_t>(cairo_image_surface_get_stride(surf)) * height_at(st.range(0)));
-    cairo_surface_mark_dirty(surf);
-    st.ResumeTiming();
-    cairo_t* cr = cairo_create(surf);
-    cairo_set_operator(cr, CAIRO_OPERATOR_DEST_IN);
-    cairo_set_source_rgba(cr, 0, 0, 0, 1);
-    cairo_round_rect(cr, 0, 0, width_at(st.range(0)), height_at(st.range(0)), 22 * s);
-    cairo_fill(cr);
+    batch(ours, a);
+    batch(ref, b);
+  }
+  auto median = [](std::vector<double>& v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  const double ma = median(a), mb = median(b);
+  st.counters["ours_us"] = ma;
+  st.counters["ref_us"] = mb;
+  st.counters["ratio"] = ma / mb;
+}
+
+// Our drawing, repeated over one canvas as a screen redraws its page.
+Side ours_drawing(void (*draw)(Canvas&, float), int64_t s) {
+  auto c = std::make_shared<Canvas>(width_at(s), height_at(s), premultiply(kBack));
+  return Side{nullptr, [c, draw, s] { draw(*c, static_cast<float>(s)); }};
+}
+
+Side memcpy_of_canvas(int64_t s) {
+  const size_t n = float_bytes(s) / sizeof(Pixel);
+  auto from = std::make_shared<std::vector<Pixel>>(n, Pixel{0.1f, 0.2f, 0.3f, 0.5f});
+  auto to = std::make_shared<std::vector<Pixel>>(n);
+  return Side{nullptr, [from, to] {
+                std::memcpy(static_cast<void*>(to->data()), from->data(), from->size() * sizeof(Pixel));
+              }};
+}
+
+Side composing(Canvas (*make)(int64_t), int64_t s) {
+  auto c = std::make_shared<Canvas>(make(s));
+  auto out = std::make_shared<std::vector<uint32_t>>();
+  return Side{nullptr, [c, out] { compose_frame_into(*c, *out); }};
+}
+
+#if defined(ACH_HAVE_CAIRO)
+struct CairoPage {
+  cairo_surface_t* surf;
+  cairo_t* cr;
+  explicit CairoPage(int64_t s) : surf(page_surface(s)), cr(cairo_create(surf)) {}
+  ~CairoPage() {
     cairo_destroy(cr);
-    cairo_surface_flush(surf);
-    benchmark::ClobberMemory();
+    cairo_surface_destroy(surf);
   }
-  cairo_surface_destroy(surf);
-  cairo_surface_destroy(page);
-}
-BENCHMARK(BM_CairoClip)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+};
 
-// Pictures: the 128 × 128 picture scaled into the rounded square (box filter, as ours).
-void BM_CairoPictures(benchmark::State& st) {
-  const float s = static_cast<float>(st.range(0));
+Side cairo_drawing(void (*draw)(cairo_t*, float), int64_t s) {
+  auto p = std::make_shared<CairoPage>(s);
+  return Side{nullptr, [p, draw, s] {
+                draw(p->cr, static_cast<float>(s));
+                cairo_surface_flush(p->surf);
+              }};
+}
+
+// Clip: ours on a fresh copy of an opaque page (clipping twice changes nothing more), cairo's with
+// DEST_IN (which clears what lies outside) on a fresh copy of its page.
+Side ours_clip(int64_t s) {
+  auto page = std::make_shared<Canvas>(width_at(s), height_at(s), premultiply(kBack));
+  (void)page->write();
+  auto c = std::make_shared<Canvas>();
+  return Side{[page, c] {
+                *c = *page;
+                (void)c->write();
+              },
+              [c, s] { draw_clip(*c, static_cast<float>(s)); }};
+}
+Side cairo_clip(int64_t s) {
+  auto page = std::make_shared<CairoPage>(s);
+  auto p = std::make_shared<CairoPage>(s);
+  const size_t bytes = static_cast<size_t>(cairo_image_surface_get_stride(p->surf)) * height_at(s);
+  return Side{[page, p, bytes] {
+                std::memcpy(cairo_image_surface_get_data(p->surf), cairo_image_surface_get_data(page->surf), bytes);
+                cairo_surface_mark_dirty(p->surf);
+              },
+              [p, s] {
+                cairo_t* cr = cairo_create(p->surf);
+                cairo_set_operator(cr, CAIRO_OPERATOR_DEST_IN);
+                cairo_set_source_rgba(cr, 0, 0, 0, 1);
+                cairo_round_rect(cr, 0, 0, width_at(s), height_at(s), 22.0 * static_cast<double>(s));
+                cairo_fill(cr);
+                cairo_destroy(cr);
+                cairo_surface_flush(p->surf);
+              }};
+}
+
+// Pictures: the 128 × 128 picture box-filtered into the rounded square; cairo's scaled with its
+// GOOD filter (a box filter when shrinking) into the same clip.
+Side ours_pictures(int64_t s) {
+  auto c = std::make_shared<Canvas>(width_at(s), height_at(s), premultiply(kBack));
+  auto im = std::make_shared<Image>(test_picture());
+  return Side{nullptr, [c, im, s] { draw_pictures(*c, static_cast<float>(s), *im); }};
+}
+Side cairo_pictures(int64_t s) {
   const Image im = test_picture();
   cairo_surface_t* pic = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 128, 128);
   unsigned char* d = cairo_image_surface_get_data(pic);
@@ -507,31 +490,76 @@ void BM_CairoPictures(benchmark::State& st) {
       std::memcpy(d + y * stride + x * 4, &u, 4);
     }
   cairo_surface_mark_dirty(pic);
-  cairo_surface_t* surf = page_surface(st.range(0));
-  cairo_t* cr = cairo_create(surf);
-  for (auto _ : st) {
-    for (int n = 0; n < 54; ++n) {
-      const double x = (40.0 + (n % 18) * 76.0) * s, y = (60.0 + (n / 18) * 200.0) * s, size = 64.0 * s;
-      cairo_save(cr);
-      cairo_round_rect(cr, x, y, size, size, 10 * s);
-      cairo_clip(cr);
-      cairo_translate(cr, x, y);
-      cairo_scale(cr, size / 128.0, size / 128.0);
-      cairo_set_source_surface(cr, pic, 0, 0);
-      cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-      cairo_paint(cr);
-      cairo_restore(cr);
-    }
-    cairo_surface_flush(surf);
-    benchmark::ClobberMemory();
-  }
-  cairo_destroy(cr);
-  cairo_surface_destroy(surf);
-  cairo_surface_destroy(pic);
+  auto p = std::make_shared<CairoPage>(s);
+  auto pic_ref = std::shared_ptr<cairo_surface_t>(pic, cairo_surface_destroy);
+  return Side{nullptr, [p, pic_ref, s] {
+                const double k = static_cast<double>(s);
+                for (int n = 0; n < 54; ++n) {
+                  const double x = (40.0 + (n % 18) * 76.0) * k, y = (60.0 + (n / 18) * 200.0) * k, size = 64.0 * k;
+                  cairo_save(p->cr);
+                  cairo_round_rect(p->cr, x, y, size, size, 10 * k);
+                  cairo_clip(p->cr);
+                  cairo_translate(p->cr, x, y);
+                  cairo_scale(p->cr, size / 128.0, size / 128.0);
+                  cairo_set_source_surface(p->cr, pic_ref.get(), 0, 0);
+                  cairo_pattern_set_filter(cairo_get_source(p->cr), CAIRO_FILTER_GOOD);
+                  cairo_paint(p->cr);
+                  cairo_restore(p->cr);
+                }
+                cairo_surface_flush(p->surf);
+              }};
 }
-BENCHMARK(BM_CairoPictures)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// The page drawn and turned into its frame, against cairo's page, whose surface is its frame.
+Side ours_page_frame(int64_t s) {
+  auto c = std::make_shared<Canvas>(width_at(s), height_at(s));
+  auto out = std::make_shared<std::vector<uint32_t>>();
+  return Side{nullptr, [c, out, s] {
+                draw_page(*c, static_cast<float>(s));
+                compose_frame_into(*c, *out);
+              }};
+}
 #endif
+
+void register_pairs() {
+  for (int64_t s : {1, 2}) {
+    const std::string at = "/" + std::to_string(s);
+    auto add = [&](const std::string& name, std::function<Side()> ours, std::function<Side()> ref) {
+      benchmark::RegisterBenchmark(("BM_" + name + at).c_str(), [ours, ref](benchmark::State& st) {
+        const Side a = ours(), b = ref();
+        paired(st, a, b);
+      })->Unit(benchmark::kMicrosecond);
+    };
+#if defined(ACH_HAVE_CAIRO)
+    struct Shape {
+      const char* name;
+      void (*ours)(Canvas&, float);
+      void (*ref)(cairo_t*, float);
+    };
+    const Shape shapes[] = {{"FullRoundRect", draw_full, cairo_full}, {"Tiles", draw_tiles, cairo_tiles},
+                            {"Discs", draw_discs, cairo_discs},       {"Page", draw_page, cairo_page},
+                            {"Strokes", draw_strokes, cairo_strokes}, {"Rings", draw_rings, cairo_rings},
+                            {"Lines", draw_lines, cairo_lines},       {"Diamonds", draw_diamonds, cairo_diamonds},
+                            {"Stars", draw_stars, cairo_stars}};
+    for (const Shape& sh : shapes)
+      add(std::string(sh.name) + "VsCairo", [sh, s] { return ours_drawing(sh.ours, s); },
+          [sh, s] { return cairo_drawing(sh.ref, s); });
+    add("ClipVsCairo", [s] { return ours_clip(s); }, [s] { return cairo_clip(s); });
+    add("PicturesVsCairo", [s] { return ours_pictures(s); }, [s] { return cairo_pictures(s); });
+    add("PageFrameVsCairoPage", [s] { return ours_page_frame(s); }, [s] { return cairo_drawing(cairo_page, s); });
+#endif
+    add("ComposeFlatPageVsMemcpy", [s] { return composing(page_canvas, s); }, [s] { return memcpy_of_canvas(s); });
+    add("ComposeBusyVsMemcpy", [s] { return composing(busy_canvas, s); }, [s] { return memcpy_of_canvas(s); });
+  }
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  register_pairs();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -3,8 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -73,24 +73,29 @@ void gate_against_memmem(benchmark::State& state, const std::string& body) {
   gate.set_sender(tx);
   constexpr int kBatch = 8;
   std::vector<double> ours, theirs;
-  using Clock = std::chrono::steady_clock;
+  // The thread's own processor time: a time slice given to another process counts for neither.
+  auto now = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+  };
   for (auto _ : state) {
-    const auto t0 = Clock::now();
+    const double t0 = now();
     for (int k = 0; k < kBatch; ++k) {
       benchmark::DoNotOptimize(body.data());
       gate.accept(body.data(), body.size());
       benchmark::ClobberMemory();
     }
-    const auto t1 = Clock::now();
+    const double t1 = now();
     for (int k = 0; k < kBatch; ++k) {
       benchmark::DoNotOptimize(body.data());
       const void* hit = memmem(body.data(), body.size(), "progressUpdate", 14);
       benchmark::DoNotOptimize(hit);
       benchmark::ClobberMemory();
     }
-    const auto t2 = Clock::now();
-    ours.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count() / kBatch);
-    theirs.push_back(std::chrono::duration<double, std::nano>(t2 - t1).count() / kBatch);
+    const double t2 = now();
+    ours.push_back((t1 - t0) / kBatch);
+    theirs.push_back((t2 - t1) / kBatch);
   }
   auto median = [](std::vector<double>& v) {
     std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());

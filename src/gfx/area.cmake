@@ -6,6 +6,7 @@ ach_area(gfx DEPS base)
 set(ach_gfx_fast_files
   ${ACH_ROOT}/src/gfx/canvas.cpp
   ${ACH_ROOT}/src/gfx/shapes.cpp
+  ${ACH_ROOT}/src/gfx/row_spans.cpp
   ${ACH_ROOT}/src/gfx/frame.cpp)
 foreach(f IN LISTS ach_gfx_fast_files)
   if(EXISTS ${f})

@@ -26,7 +26,7 @@ BackdropSlots& slots() {
 
 
 void paint_backdrop(Canvas& c, int kind, float scale) {
-  Pixel* out = c.write();
+  Pixel* out = c.pixels.discard();  // every pixel is set below
   for (uint32_t j = 0; j < c.height; ++j) {
     const float Y = static_cast<float>(j) / scale;
     const float Yc = (Y - 405.0f) / 405.0f;
@@ -97,7 +97,7 @@ Canvas spare_copy(const Canvas& picture) {
   if (n != 0 && picture.pixels.size() == n && s.spare.size() == n) {
     PixelArray own = std::move(s.spare);
     s.spare = PixelArray();
-    std::memcpy(static_cast<void*>(own.mutable_data()), picture.data(), n * sizeof(Pixel));
+    own.assign(picture.pixels);
     c.pixels = std::move(own);
   }
   return c;

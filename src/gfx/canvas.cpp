@@ -1,8 +1,12 @@
 #include "gfx/canvas.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <new>
+
+#include "gfx/row_spans.h"
 
 namespace ach {
 
@@ -19,13 +23,19 @@ Pixel* allocate_pixels(size_t count) {
 PixelArray::PixelArray(size_t count) {
   if (count == 0) return;
   Pixel* px = allocate_pixels(count);
-  block_ = new Block{{1}, count, px};
+  block_ = new Block{{1}, count, px, nullptr};
 }
 
 PixelArray::PixelArray(size_t count, Pixel fill) : PixelArray(count) {
   if (!block_) return;
   Pixel* px = block_->pixels;
   for (size_t i = 0; i < count; ++i) px[i] = fill;
+}
+
+PixelArray PixelArray::rows(uint32_t width, uint32_t height, Pixel fill) {
+  PixelArray a(static_cast<size_t>(width) * height);
+  if (a.block_) a.block_->spans = new RowSpans(width, height, fill);
+  return a;
 }
 
 PixelArray::PixelArray(const PixelArray& o) noexcept : block_(o.block_) {
@@ -54,6 +64,7 @@ void PixelArray::release() noexcept {
   if (!block_) return;
   if (block_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
     ::operator delete(block_->pixels, kPixelAlign);
+    delete block_->spans;
     delete block_;
   }
   block_ = nullptr;
@@ -63,18 +74,92 @@ bool PixelArray::unique() const { return !block_ || block_->refs.load(std::memor
 
 uint32_t PixelArray::use_count() const { return block_ ? block_->refs.load(std::memory_order_acquire) : 0; }
 
-Pixel* PixelArray::mutable_data() {
+const Pixel* PixelArray::data() const {
+  if (!block_) return nullptr;
+  RowSpans* sp = block_->spans;
+  if (sp && sp->held.load(std::memory_order_acquire) != 0) sp->write_out_all_locked(block_->pixels);
+  return block_->pixels;
+}
+
+void PixelArray::copy_picture(const Block& from, Block& to) {
+  RowSpans* sp = from.spans;
+  delete to.spans;
+  to.spans = nullptr;
+  if (!sp) {
+    std::memcpy(static_cast<void*>(to.pixels), from.pixels, from.count * sizeof(Pixel));
+    return;
+  }
+  // Another holder may be writing the segments out meanwhile: copy under its lock, and only the
+  // pixels that hold the picture.
+  std::lock_guard<std::mutex> lock(sp->lock);
+  to.spans = new RowSpans(*sp);
+  if (sp->held.load(std::memory_order_relaxed) == 0) {
+    std::memcpy(static_cast<void*>(to.pixels), from.pixels, from.count * sizeof(Pixel));
+    return;
+  }
+  for (uint32_t j = 0; j < sp->height; ++j) {
+    const size_t row = static_cast<size_t>(j) * sp->width;
+    if (sp->row_held[j] == 0) {
+      std::memcpy(static_cast<void*>(to.pixels + row), from.pixels + row, sp->width * sizeof(Pixel));
+      continue;
+    }
+    for (uint32_t s = 0; s < sp->per_row; ++s) {
+      if (sp->is_held[sp->index(j, s)]) continue;
+      const uint32_t a = sp->begin_of(s), b = sp->end_of(s);
+      std::memcpy(static_cast<void*>(to.pixels + row + a), from.pixels + row + a, (b - a) * sizeof(Pixel));
+    }
+  }
+}
+
+Pixel* PixelArray::own() {
   if (!block_) return nullptr;
   if (block_->refs.load(std::memory_order_acquire) != 1) {
     PixelArray copy(block_->count);
-    std::memcpy(static_cast<void*>(copy.block_->pixels), block_->pixels, block_->count * sizeof(Pixel));
+    copy_picture(*block_, *copy.block_);
     *this = std::move(copy);
   }
   return block_->pixels;
 }
 
-Canvas::Canvas(uint32_t w, uint32_t h, Pixel fill)
-    : pixels(static_cast<size_t>(w) * h, fill), width(w), height(h) {}
+void PixelArray::assign(const PixelArray& o) {
+  if (block_ == o.block_) return;
+  if (!o.block_) {
+    *this = PixelArray();
+    return;
+  }
+  if (!block_ || block_->count != o.block_->count || block_->refs.load(std::memory_order_acquire) != 1)
+    *this = PixelArray(o.block_->count);
+  copy_picture(*o.block_, *block_);
+}
+
+Pixel* PixelArray::mutable_data() {
+  Pixel* px = own();
+  if (px && block_->spans) block_->spans->write_out_all(px);
+  return px;
+}
+
+Pixel* PixelArray::discard() {
+  if (!block_) return nullptr;
+  if (block_->refs.load(std::memory_order_acquire) != 1) {
+    *this = PixelArray(block_->count);
+  } else if (block_->spans) {
+    delete block_->spans;
+    block_->spans = nullptr;
+  }
+  return block_->pixels;
+}
+
+Canvas::Canvas(uint32_t w, uint32_t h, Pixel fill) : pixels(PixelArray::rows(w, h, fill)), width(w), height(h) {}
+
+Pixel* Canvas::write_region(int x0, int y0, int x1, int y1) {
+  Surface s(*this);
+  Pixel* base = s.row(0);
+  const int w = static_cast<int>(width > 0x7fffffffu ? 0x7fffffffu : width);
+  const int h = static_cast<int>(height > 0x7fffffffu ? 0x7fffffffu : height);
+  const PixelRegion r{std::max(x0, 0), std::max(y0, 0), std::min(x1, w), std::min(y1, h)};
+  if (!r.empty() && pixels.size() == pixel_count()) s.need(r);
+  return base;
+}
 
 Rgba paint_at(const Paint& paint, float px, float py) {
   if (paint.kind != Paint::kLinear) return paint.colour;

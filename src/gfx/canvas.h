@@ -64,14 +64,25 @@ struct Paint {
 // The colour of a paint at a point (pixel centre), interpolated before premultiplying.
 Rgba paint_at(const Paint& paint, float px, float py);
 
+struct RowSpans;
+
 // A reference-counted pixel array, copied on the first write while more than one holder shares it.
 // The count is atomic: frame output reads a canvas from worker threads, and a cached picture may be
 // released on another thread than the one that made it.
+//
+// An array made by `rows` also knows what it holds: each row is cut into segments of 32 pixels,
+// and a segment that is one colour throughout (a clear canvas, an opaque fill, a flat gradient row)
+// is kept as that colour alone until something draws into it pixel by pixel. Clearing and flat
+// fills then cost per segment, not per pixel, and frame output converts such a segment's colour
+// once. `data()` and `mutable_data()` write every held segment out first, so whoever reads or
+// writes the pixels directly sees the whole picture as before.
 class PixelArray {
  public:
   PixelArray() = default;
   explicit PixelArray(size_t count);            // contents unspecified
   PixelArray(size_t count, Pixel fill);
+  // width × height pixels, all `fill`, held as one colour per row segment until drawn on.
+  static PixelArray rows(uint32_t width, uint32_t height, Pixel fill);
   PixelArray(const PixelArray& o) noexcept;
   PixelArray(PixelArray&& o) noexcept : block_(o.block_) { o.block_ = nullptr; }
   PixelArray& operator=(const PixelArray& o) noexcept;
@@ -80,8 +91,10 @@ class PixelArray {
 
   size_t size() const { return block_ ? block_->count : 0; }
   bool empty() const { return size() == 0; }
-  const Pixel* data() const { return block_ ? block_->pixels : nullptr; }
-  // Pixels to write: copies the array first when another holder shares it.
+  // The whole picture, every held segment written out first (safe from several readers at once).
+  const Pixel* data() const;
+  // Pixels to write: copies the array first when another holder shares it. The pointer stays good
+  // for writes until the next drawing operation on the array, which may hold segments again.
   Pixel* mutable_data();
   // True when this is the only holder (a write would not copy).
   bool unique() const;
@@ -89,13 +102,30 @@ class PixelArray {
   // True when both handles hold the very same array.
   bool same_as(const PixelArray& o) const { return block_ == o.block_; }
 
+  // ---- For the drawing and output code ----
+  // The array made this holder's own (copied when shared) without writing held segments out.
+  Pixel* own();
+  // Every pixel is about to be overwritten: the array made this holder's own without copying what
+  // it held, and without segments held from now on.
+  Pixel* discard();
+  // This array takes o's picture as a copy of its own, in its own storage when this is the only
+  // holder and the sizes match (no allocation); segments o holds as one colour stay so.
+  void assign(const PixelArray& o);
+  // The pixels as they lie: a held segment's pixels are not in it (see `spans`).
+  const Pixel* raw() const { return block_ ? block_->pixels : nullptr; }
+  // What the segments hold; null for an array without segments (every pixel lies in `raw`).
+  RowSpans* spans() { return block_ ? block_->spans : nullptr; }
+  const RowSpans* spans() const { return block_ ? block_->spans : nullptr; }
+
  private:
   struct Block {
     std::atomic<uint32_t> refs;
     size_t count;
     Pixel* pixels;  // 64-byte aligned
+    RowSpans* spans;
   };
   void release() noexcept;
+  static void copy_picture(const Block& from, Block& to);
   Block* block_ = nullptr;
 };
 
@@ -137,8 +167,11 @@ struct Canvas {
 
   size_t pixel_count() const { return static_cast<size_t>(width) * height; }
   const Pixel* data() const { return pixels.data(); }
-  // Pixels to draw into; copies a shared array once.
+  // Pixels to draw into; copies a shared array once. Good until the next drawing operation.
   Pixel* write() { return pixels.mutable_data(); }
+  // Pixels to draw into within columns x0..x1 and rows y0..y1 only (limited to the canvas): only
+  // that rectangle is sure to hold the picture in the array. Indexed as `write()` is.
+  Pixel* write_region(int x0, int y0, int x1, int y1);
   bool shares_pixels() const { return !pixels.unique(); }
   const Pixel& at(uint32_t x, uint32_t y) const { return data()[x + static_cast<size_t>(y) * width]; }
 };

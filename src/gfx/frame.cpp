@@ -2,6 +2,8 @@
 // The three ways of compose_frame share the per-pixel arithmetic below, so they give the same bytes.
 #include "gfx/frame.h"
 
+#include "gfx/row_spans.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -65,6 +67,109 @@ inline void stream_fence() {
   _mm_sfence();
 #endif
 }
+
+// n copies of one unit, streamed like convert_run's.
+void fill_units(uint32_t* dst, size_t n, uint32_t unit) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  while (i < n && (reinterpret_cast<uintptr_t>(dst + i) & 15u) != 0) dst[i++] = unit;
+  const __m128i v = _mm_set1_epi32(static_cast<int>(unit));
+  for (; i + 4 <= n; i += 4) _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), v);
+#endif
+  for (; i < n; ++i) dst[i] = unit;
+}
+
+// The segments of a canvas's array, when they describe its rows and some hold one colour: then
+// output converts a held segment's colour once instead of its pixels. The lock keeps another
+// reader from writing the segments out meanwhile.
+class HeldRows {
+ public:
+  HeldRows() = default;
+  explicit HeldRows(const Canvas& c) {
+    const RowSpans* sp = c.pixels.spans();
+    if (!sp || sp->width != c.width || sp->height != c.height || c.pixels.size() != c.pixel_count()) return;
+    if (sp->held.load(std::memory_order_acquire) == 0) return;
+    lock_ = std::unique_lock<std::mutex>(sp->lock);
+    if (sp->held.load(std::memory_order_relaxed) == 0) return;
+    sp_ = sp;
+    raw_ = c.pixels.raw();
+  }
+  explicit operator bool() const { return sp_ != nullptr; }
+  // Asks for the written segments of row j ahead of their conversion: they lie scattered, where
+  // the hardware's own prefetch does not look.
+  void prefetch_row(uint32_t j) const {
+#if defined(__GNUC__)
+    if (j >= sp_->height) return;
+    const Pixel* row = raw_ + static_cast<size_t>(j) * sp_->width;
+    const size_t k0 = sp_->index(j, 0);
+    __builtin_prefetch(&sp_->is_held[k0]);
+    __builtin_prefetch(&sp_->colour[k0]);
+    if (sp_->row_held[j] == 0) return;  // a written row is one stream the hardware follows
+    for (uint32_t s = 0; s < sp_->per_row; ++s) {
+      if (sp_->is_held[k0 + s]) continue;
+      const char* p = reinterpret_cast<const char*>(row + sp_->begin_of(s));
+      const char* e = reinterpret_cast<const char*>(row + sp_->end_of(s));
+      for (; p < e; p += 64) __builtin_prefetch(p);
+    }
+#else
+    (void)j;
+#endif
+  }
+  static uint32_t unit_of(const Pixel& c, const float* alpha) {
+    return pixel_unit(alpha ? Pixel{*alpha * c.r, *alpha * c.g, *alpha * c.b, *alpha * c.a} : c);
+  }
+  bool row_has_held(uint32_t j) const { return sp_->row_held[j] != 0; }
+
+  // Row j converted into dst (alpha multiplied in when `alpha` is set), segment by segment.
+  template <class Convert>
+  void convert_row(uint32_t j, uint32_t* dst, const Convert& convert, const float* alpha) const {
+    const Pixel* row = raw_ + static_cast<size_t>(j) * sp_->width;
+    if (sp_->row_held[j] == 0) {
+      convert(row, dst, sp_->width);
+      return;
+    }
+    uint32_t flat = 0;  // start of the pending written columns
+    // Neighbouring held segments mostly share their colour: its unit is worked out once.
+    Pixel last = sp_->colour[sp_->index(j, 0)];
+    uint32_t unit = unit_of(last, alpha);
+    for (uint32_t s = 0; s < sp_->per_row;) {
+      const size_t k = sp_->index(j, s);
+      if (!sp_->is_held[k]) {
+        ++s;
+        continue;
+      }
+      const uint32_t a = sp_->begin_of(s);
+      if (a > flat) convert(row + flat, dst + flat, a - flat);
+      const Pixel& c = sp_->colour[k];
+      if (std::memcmp(&c, &last, sizeof c) != 0) last = c, unit = unit_of(c, alpha);
+      uint32_t e = s + 1;
+      while (e < sp_->per_row && sp_->is_held[k + (e - s)] && std::memcmp(&sp_->colour[k + (e - s)], &c, sizeof c) == 0) ++e;
+      const uint32_t b = sp_->end_of(e - 1);
+      fill_units(dst + a, b - a, unit);
+      flat = b;
+      s = e;
+    }
+    if (sp_->width > flat) convert(row + flat, dst + flat, sp_->width - flat);
+  }
+  // Row j as pixels into out (width of them).
+  void copy_row(uint32_t j, Pixel* out) const {
+    const Pixel* row = raw_ + static_cast<size_t>(j) * sp_->width;
+    for (uint32_t s = 0; s < sp_->per_row; ++s) {
+      const uint32_t a = sp_->begin_of(s), b = sp_->end_of(s);
+      const size_t k = sp_->index(j, s);
+      if (sp_->is_held[k]) {
+        for (uint32_t i = a; i < b; ++i) out[i] = sp_->colour[k];
+      } else {
+        std::memcpy(static_cast<void*>(out + a), row + a, (b - a) * sizeof(Pixel));
+      }
+    }
+  }
+
+ private:
+  const RowSpans* sp_ = nullptr;
+  const Pixel* raw_ = nullptr;
+  std::unique_lock<std::mutex> lock_;
+};
 
 // ---- composed picture C ----
 
@@ -576,7 +681,14 @@ bool compose_plain(const Canvas& c, std::vector<uint32_t>& out) {
   const size_t n = c.pixel_count();
   out.resize(n);
   if (n == 0) return true;
-  convert_run(c.data(), out.data(), n);
+  if (const HeldRows held{c}) {
+    for (uint32_t j = 0; j < c.height; ++j) {
+      held.prefetch_row(j + 2);
+      held.convert_row(j, out.data() + static_cast<size_t>(j) * c.width, convert_run, nullptr);
+    }
+  } else {
+    convert_run(c.data(), out.data(), n);
+  }
   stream_fence();
   for (const Patch& p : c.patches)
     if (p.index < n) out[p.index] = pixel_unit(p.pixel);
@@ -613,8 +725,12 @@ bool compose_rows(const Canvas& c, std::vector<uint32_t>& out) {
                      [](const Patch& a, const Patch& b) { return a.index < b.index; });
     patches = &tl_sorted;
   }
-  const Pixel* C = c.reveal ? composed_c(c, tl_composed) : c.data();
+  // Without a reveal, rows are read where they lie, held segments as their colour.
+  const HeldRows held = c.reveal ? HeldRows{} : HeldRows{c};
+  const Pixel* C = c.reveal ? composed_c(c, tl_composed) : (held ? c.pixels.raw() : c.data());
   const RevealSource R = reveal_source(c, C, tl_reveal);
+  auto plain_convert = [](const Pixel* p, uint32_t* d, size_t k) { convert_run(p, d, k); };
+  auto alpha_convert = [alpha](const Pixel* p, uint32_t* d, size_t k) { convert_run_alpha(p, d, k, alpha); };
   size_t cursor = 0;
   const std::vector<Patch>& pl = *patches;
 
@@ -639,11 +755,21 @@ bool compose_rows(const Canvas& c, std::vector<uint32_t>& out) {
       }
     } else {
       while (cursor < pl.size() && pl[cursor].index < row_begin) ++cursor;
+      const bool row_held = held && held.row_has_held(r);
       if (cursor < pl.size() && pl[cursor].index < row_end) {
-        std::memcpy(static_cast<void*>(row.data()), src, W * sizeof(Pixel));
+        if (row_held)
+          held.copy_row(r, row.data());
+        else
+          std::memcpy(static_cast<void*>(row.data()), src, W * sizeof(Pixel));
         for (; cursor < pl.size() && pl[cursor].index < row_end; ++cursor)
           row[pl[cursor].index - row_begin] = pl[cursor].pixel;
         copied = true;
+      } else if (row_held) {
+        if (has_alpha)
+          held.convert_row(r, dst, alpha_convert, &alpha);
+        else
+          held.convert_row(r, dst, plain_convert, nullptr);
+        continue;
       }
     }
     if (has_alpha)

@@ -58,7 +58,8 @@ void draw_image(Canvas& canvas, const Image& image, float x, float y, float size
   const float opacity = canvas.opacity;
   const uint8_t* src = reinterpret_cast<const uint8_t*>(image.pixels.data());
   const size_t src_stride = static_cast<size_t>(image.width) * 4;
-  Pixel* out = canvas.write();
+  Pixel* out = canvas.write_region(static_cast<int>(X + c0), static_cast<int>(Y + t0), static_cast<int>(X + c1),
+                                    static_cast<int>(Y + t1));
 
   // The column spans are the same on every row: worked out once (divisions are the costly part).
   thread_local std::vector<int64_t> spans;

@@ -1,79 +1,19 @@
 // Anti-aliased shapes. Each shape has one coverage formula evaluated per pixel; the fast paths
 // (runs over the flat parts of rectangles, shadows and discs) only take over where they give the
-// very same float results, so a split picture equals the plain per-pixel one bit for bit.
+// very same float results, so a split picture equals the plain per-pixel one bit for bit. Shapes
+// draw through a Surface, so a run over segments that hold one colour costs per segment.
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "gfx/canvas.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "gfx/row_spans.h"
 
 namespace ach {
 
 namespace {
 
-constexpr int kStreamRun = 512;
-
 inline float clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
-
-// Blends one colour at one strength over a run of pixels; K == 1 stores the colour directly.
-void blend_run(Pixel* p, int n, Rgba col, float K) {
-  if (!(K > 0.0f) || n <= 0) return;
-  if (K == 1.0f) {
-    const Pixel s{col.r, col.g, col.b, 1.0f};
-#if defined(__SSE2__)
-    const __m128 v = _mm_setr_ps(s.r, s.g, s.b, s.a);
-    float* f = &p->r;
-    int i = 0;
-    if (n >= kStreamRun) {
-      // Long opaque runs bypass the cache like memset does: no line is read just to be overwritten.
-      while (i < n && (reinterpret_cast<uintptr_t>(f + 4 * i) & 63u) != 0) _mm_storeu_ps(f + 4 * i++, v);
-      for (; i + 4 <= n; i += 4) {
-        _mm_stream_ps(f + 4 * i, v);
-        _mm_stream_ps(f + 4 * i + 4, v);
-        _mm_stream_ps(f + 4 * i + 8, v);
-        _mm_stream_ps(f + 4 * i + 12, v);
-      }
-      _mm_sfence();
-    }
-    for (; i + 4 <= n; i += 4) {
-      _mm_storeu_ps(f + 4 * i, v);
-      _mm_storeu_ps(f + 4 * i + 4, v);
-      _mm_storeu_ps(f + 4 * i + 8, v);
-      _mm_storeu_ps(f + 4 * i + 12, v);
-    }
-    for (; i < n; ++i) _mm_storeu_ps(f + 4 * i, v);
-#else
-    for (int i = 0; i < n; ++i) p[i] = s;
-#endif
-    return;
-  }
-  const float inv = 1.0f - K;
-  const Pixel s{col.r * K, col.g * K, col.b * K, K};
-#if defined(__SSE2__)
-  const __m128 sv = _mm_setr_ps(s.r, s.g, s.b, s.a);
-  const __m128 iv = _mm_set1_ps(inv);
-  float* f = &p->r;
-  int i = 0;
-  for (; i + 2 <= n; i += 2) {
-    const __m128 a = _mm_loadu_ps(f + 4 * i);
-    const __m128 b = _mm_loadu_ps(f + 4 * i + 4);
-    _mm_storeu_ps(f + 4 * i, _mm_add_ps(sv, _mm_mul_ps(iv, a)));
-    _mm_storeu_ps(f + 4 * i + 4, _mm_add_ps(sv, _mm_mul_ps(iv, b)));
-  }
-  for (; i < n; ++i) _mm_storeu_ps(f + 4 * i, _mm_add_ps(sv, _mm_mul_ps(iv, _mm_loadu_ps(f + 4 * i))));
-#else
-  for (int i = 0; i < n; ++i) {
-    p[i].r = s.r + inv * p[i].r;
-    p[i].g = s.g + inv * p[i].g;
-    p[i].b = s.b + inv * p[i].b;
-    p[i].a = s.a + inv * p[i].a;
-  }
-#endif
-}
 
 // Per-pixel evaluation over columns x0..x1 and rows y0..y1 of a coverage function (unclamped).
 // A solid or vertical-gradient paint has one colour per row: (px − x0) × (x1 − x0) is ±0 for
@@ -105,48 +45,6 @@ void shade(Pixel* base, size_t stride, int x0, int y0, int x1, int y1, const Pai
   }
 }
 
-#if defined(__SSE2__)
-// The same evaluation four columns at a time, for paints with one colour per row. CovV gives the
-// unclamped coverage of four pixel centres with the very operations of the scalar form (IEEE
-// add, multiply, sqrt and ordered min/max are lane-exact), so the pixels are identical.
-template <class Cov, class CovV>
-void shade_fast(Pixel* base, size_t stride, int x0, int y0, int x1, int y1, const Paint& paint, float op,
-                const Cov& cov, const CovV& covv) {
-  if (x0 >= x1 || y0 >= y1) return;
-  if (paint.kind == Paint::kLinear && paint.x0 != paint.x1) {
-    shade(base, stride, x0, y0, x1, y1, paint, op, cov);
-    return;
-  }
-  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
-  const __m128 lanes = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
-  for (int j = y0; j < y1; ++j) {
-    const float py = static_cast<float>(j) + 0.5f;
-    Pixel* row = base + static_cast<size_t>(j) * stride;
-    const Rgba col = paint_at(paint, static_cast<float>(x0) + 0.5f, py);
-    const __m128 colv = _mm_setr_ps(col.r, col.g, col.b, 1.0f);
-    const __m128 av = _mm_set1_ps(col.a), opv = _mm_set1_ps(op);
-    for (int i = x0; i < x1; i += 4) {
-      const __m128 px = _mm_add_ps(_mm_add_ps(_mm_set1_ps(static_cast<float>(i)), lanes), half);
-      const __m128 k = _mm_min_ps(_mm_max_ps(covv(px, py), zero), one);
-      if (_mm_movemask_ps(_mm_cmpgt_ps(k, zero)) == 0) continue;
-      alignas(16) float K[4];
-      _mm_store_ps(K, _mm_mul_ps(_mm_mul_ps(k, av), opv));
-      alignas(16) float kk[4];
-      _mm_store_ps(kk, k);
-      const int n = x1 - i < 4 ? x1 - i : 4;
-      for (int l = 0; l < n; ++l) {
-        if (!(kk[l] > 0.0f) || !(K[l] > 0.0f)) continue;
-        float* f = &row[i + l].r;
-        const __m128 kv = _mm_set1_ps(K[l]);
-        const __m128 inv = _mm_set1_ps(1.0f - K[l]);
-        _mm_storeu_ps(f, _mm_add_ps(_mm_mul_ps(colv, kv), _mm_mul_ps(inv, _mm_loadu_ps(f))));
-      }
-    }
-  }
-}
-inline __m128 abs_ps(__m128 v) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), v); }
-#endif
-
 // The rounded rectangle's horizontal term at column i, exactly as round_rect_distance computes it.
 inline float round_rect_qx(int i, float x, float w, float r) {
   return std::fabs((static_cast<float>(i) + 0.5f) - (x + w * 0.5f)) - (w * 0.5f - r);
@@ -172,62 +70,136 @@ void stripe_columns(float x, float w, float r, int lo, int hi, bool full, int& s
   if (sx0 >= sx1) sx0 = sx1 = lo;
 }
 
+// The column of [lo, hi) nearest to the centre c: where a term |px − c| is smallest.
+int nearest_column(float c, int lo, int hi) {
+  const float f = std::floor(c);
+  if (!(f > static_cast<float>(lo))) return lo;
+  if (f >= static_cast<float>(hi - 1)) return hi - 1;
+  return static_cast<int>(f);
+}
+
+// The interval of columns around `peak` (where pred holds) where pred holds, for a pred that holds
+// on an interval: found by halving, so its cost does not grow with the width.
+template <class Pred>
+void interval_around(int peak, int lo, int hi, const Pred& pred, int& a, int& b) {
+  if (peak < lo || peak >= hi || !pred(peak)) {
+    a = b = peak;
+    return;
+  }
+  int l = lo, r = peak;  // first column that holds lies in [l, r]
+  while (l < r) {
+    const int m = l + (r - l) / 2;
+    if (pred(m)) r = m; else l = m + 1;
+  }
+  a = l;
+  l = peak, r = hi - 1;  // last column that holds lies in [l, r]
+  while (l < r) {
+    const int m = l + (r - l + 1) / 2;
+    if (pred(m)) l = m; else r = m - 1;
+  }
+  b = l + 1;
+}
+
+// A rounded rectangle row by row. Along a row the coverage k = clamp(0.5 − d) only falls from the
+// column nearest the centre towards both ends (the horizontal term grows, and the distance with
+// it), so a row is a middle run where k equals the row's own value, and a few edge pixels on each
+// side down to where k reaches 0. The middle run is found from two column sets that hold for every
+// row: between the corners horizontally (qx ≤ 0), the distance is qy whenever qy > 0; and where
+// 0.5 − (qx − r) ≥ 1, a row with qy ≤ 0 has k = the row's value. Only the few columns beyond them
+// are tried one by one, so a row costs its edges, not its width.
+struct RoundRectRows {
+  float x, y, w, h, r;
+  float cxm, hwr, cym, hhr;
+  int lo, hi;
+  int peak;
+  int stripe_a, stripe_b;  // qx ≤ 0
+  int full_a, full_b;      // 0.5 − (qx − r) ≥ 1
+
+  RoundRectRows(float x_, float y_, float w_, float h_, float r_, int lo_, int hi_)
+      : x(x_), y(y_), w(w_), h(h_), r(r_), cxm(x_ + w_ * 0.5f), hwr(w_ * 0.5f - r_), cym(y_ + h_ * 0.5f),
+        hhr(h_ * 0.5f - r_), lo(lo_), hi(hi_) {
+    peak = nearest_column(cxm, lo, hi);
+    // The smallest qx may sit one column either side of the estimate (a tie or a rounding).
+    for (int i : {peak - 1, peak + 1})
+      if (i >= lo && i < hi && qx(i) < qx(peak)) peak = i;
+    interval_around(peak, lo, hi, [&](int i) { return qx(i) <= 0.0f; }, stripe_a, stripe_b);
+    interval_around(peak, lo, hi, [&](int i) { return 0.5f - (qx(i) - r) >= 1.0f; }, full_a, full_b);
+  }
+
+  float qx(int i) const { return std::fabs((static_cast<float>(i) + 0.5f) - cxm) - hwr; }
+  float qy(float py) const { return std::fabs(py - cym) - hhr; }
+  // The coverage of column i in a row with term qy: round_rect_coverage's very operations.
+  float k(int i, float qyv) const {
+    const float qxv = qx(i);
+    const float D = (qxv <= 0.0f || qyv <= 0.0f) ? (qxv > qyv ? qxv : qyv) : std::sqrt(qxv * qxv + qyv * qyv);
+    return clamp01(0.5f - (D - r));
+  }
+  float row_value(float qyv) const { return clamp01(0.5f - (qyv - r)); }
+
+  // The middle run [a, b) of a row whose coverage there is krow (> 0).
+  void run(float qyv, float krow, int& a, int& b) const {
+    if (qyv <= 0.0f) {
+      a = full_a, b = full_b;
+    } else {
+      a = stripe_a, b = stripe_b;
+    }
+    if (a >= b) a = b = peak;
+    while (b < hi && k(b, qyv) == krow) ++b;
+    if (a == b) {
+      if (b == peak) return;  // the peak itself is below the row's value: no run
+    }
+    while (a > lo && k(a - 1, qyv) == krow) --a;
+  }
+};
+
 }  // namespace
 
 void fill_round_rect(Canvas& c, float x, float y, float w, float h, float radius, const Paint& paint) {
   const PixelRegion R = pixel_region(c, x - 1.0f, y - 1.0f, x + w + 1.0f, y + h + 1.0f);
   if (R.empty()) return;
   const float r = round_rect_radius(w, h, radius);
-  Pixel* base = c.write();
-  const size_t stride = c.width;
+  Surface s(c);
   const float op = c.opacity;
-  auto cov = [=](float px, float py) { return 0.5f - round_rect_distance(px, py, x, y, w, h, r); };
-
-  int sx0 = R.x0, sx1 = R.x0;
-  if (paint.kind != Paint::kLinear || paint.x0 == paint.x1) stripe_columns(x, w, r, R.x0, R.x1, true, sx0, sx1);
-  if (sx0 >= sx1) {
-    shade(base, stride, R.x0, R.y0, R.x1, R.y1, paint, op, cov);
+  if (paint.kind == Paint::kLinear && paint.x0 != paint.x1) {
+    s.need(R);
+    shade(s.row(0), c.width, R.x0, R.y0, R.x1, R.y1, paint, op,
+          [=](float px, float py) { return 0.5f - round_rect_distance(px, py, x, y, w, h, r); });
     return;
   }
-#if defined(__SSE2__)
-  const float cxm = x + w * 0.5f, hwr = w * 0.5f - r, cym = y + h * 0.5f, hhr = h * 0.5f - r;
-  auto covv = [=](__m128 px, float py) {
-    const __m128 qx = _mm_sub_ps(abs_ps(_mm_sub_ps(px, _mm_set1_ps(cxm))), _mm_set1_ps(hwr));
-    const float qys = std::fabs(py - cym) - hhr;
-    const __m128 qy = _mm_set1_ps(qys);
-    const __m128 flat = _mm_or_ps(_mm_cmple_ps(qx, _mm_setzero_ps()), _mm_cmple_ps(qy, _mm_setzero_ps()));
-    const __m128 mx = _mm_max_ps(qx, qy);
-    const __m128 rt = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(qx, qx), _mm_mul_ps(qy, qy)));
-    const __m128 D = _mm_or_ps(_mm_and_ps(flat, mx), _mm_andnot_ps(flat, rt));
-    return _mm_sub_ps(_mm_set1_ps(0.5f), _mm_sub_ps(D, _mm_set1_ps(r)));
+  const RoundRectRows rows(x, y, w, h, r, R.x0, R.x1);
+  // The pixels a row touches one by one lie at its two ends: ask for them a few rows ahead.
+  const int edge_a = std::min(R.x1, std::max(rows.full_a, rows.stripe_a) + static_cast<int>(RowSpans::kSpan));
+  const int edge_b = std::max(R.x0, std::min(rows.full_b, rows.stripe_b) - static_cast<int>(RowSpans::kSpan));
+  auto ahead = [&](int j) {
+    s.prefetch(j, R.x0, edge_a);
+    s.prefetch(j, edge_b, R.x1);
   };
-#define ACH_SIDES(j)                                                   \
-  shade_fast(base, stride, R.x0, j, sx0, j + 1, paint, op, cov, covv); \
-  shade_fast(base, stride, sx1, j, R.x1, j + 1, paint, op, cov, covv)
-#else
-#define ACH_SIDES(j)                                        \
-  shade(base, stride, R.x0, j, sx0, j + 1, paint, op, cov); \
-  shade(base, stride, sx1, j, R.x1, j + 1, paint, op, cov)
-#endif
-  // Row by row, sides and stripe together, so memory is walked in order.
-  const float spx = static_cast<float>(sx0) + 0.5f;
+  constexpr int kAhead = 3;
+  for (int j = R.y0; j < std::min(R.y0 + kAhead, R.y1); ++j) ahead(j);
   for (int j = R.y0; j < R.y1; ++j) {
-#if defined(__SSE2__)
-    // Each row starts a new stream far from the last; ask for the start of the next row early so
-    // the hardware prefetcher is not left to ramp up on every row.
-    if (j + 1 < R.y1) {
-      const char* next = reinterpret_cast<const char*>(base + static_cast<size_t>(j + 1) * stride + R.x0);
-      for (int l = 0; l < 8; ++l) _mm_prefetch(next + 64 * l, _MM_HINT_T0);
-    }
-#endif
-    ACH_SIDES(j);
+    if (j + kAhead < R.y1) ahead(j + kAhead);
     const float py = static_cast<float>(j) + 0.5f;
-    const float k = clamp01(0.5f - (round_rect_qy(py, y, h, r) - r));
-    if (k <= 0.0f) continue;
-    const Rgba col = paint_at(paint, spx, py);
-    blend_run(base + static_cast<size_t>(j) * stride + sx0, sx1 - sx0, col, k * col.a * op);
+    const float qy = rows.qy(py);
+    const float krow = rows.row_value(qy);
+    if (!(krow > 0.0f)) continue;  // no column of this row is covered more than the row's value
+    const Rgba col = paint_at(paint, static_cast<float>(R.x0) + 0.5f, py);
+    int a, b;
+    rows.run(qy, krow, a, b);
+    s.run(j, a, b, col, krow * col.a * op);
+    Pixel* line = s.row(j);
+    for (int i = a - 1; i >= R.x0; --i) {
+      const float k = rows.k(i, qy);
+      if (k <= 0.0f) break;
+      s.need(j, i, i + 1);
+      blend_pixel(line[i], col.r, col.g, col.b, k * col.a * op);
+    }
+    for (int i = b; i < R.x1; ++i) {
+      const float k = rows.k(i, qy);
+      if (k <= 0.0f) break;
+      s.need(j, i, i + 1);
+      blend_pixel(line[i], col.r, col.g, col.b, k * col.a * op);
+    }
   }
-#undef ACH_SIDES
 }
 
 void stroke_round_rect(Canvas& c, float x, float y, float w, float h, float radius, float line_width,
@@ -235,7 +207,8 @@ void stroke_round_rect(Canvas& c, float x, float y, float w, float h, float radi
   const PixelRegion R = pixel_region(c, x - 1.0f, y - 1.0f, x + w + 1.0f, y + h + 1.0f);
   if (R.empty()) return;
   const float r = round_rect_radius(w, h, radius);
-  Pixel* base = c.write();
+  Surface s(c);
+  Pixel* base = s.row(0);
   const size_t stride = c.width;
   const float op = c.opacity;
   const float lw = line_width;
@@ -246,6 +219,7 @@ void stroke_round_rect(Canvas& c, float x, float y, float w, float h, float radi
   };
   const float m = std::ceil(std::max(radius, lw) + 1.0f);
   if (!(2.0f * m < std::min(w, h))) {
+    s.need(R);
     shade(base, stride, R.x0, R.y0, R.x1, R.y1, paint, op, cov);
     return;
   }
@@ -257,7 +231,9 @@ void stroke_round_rect(Canvas& c, float x, float y, float w, float h, float radi
       pixel_region(c, x + w - lw - 1.0f, top_end, x + w + 1.0f, bottom_start),
   };
   for (const PixelRegion& b : bands) {
-    if (!b.empty()) shade(base, stride, b.x0, b.y0, b.x1, b.y1, paint, op, cov);
+    if (b.empty()) continue;
+    s.need(b);
+    shade(base, stride, b.x0, b.y0, b.x1, b.y1, paint, op, cov);
   }
 }
 
@@ -267,7 +243,8 @@ void draw_shadow(Canvas& c, float x, float y, float w, float h, float radius, fl
   if (R.empty()) return;
   const float r = round_rect_radius(w, h, radius);
   const float sigma = std::max(0.35f * blur, 0.5f);
-  Pixel* base = c.write();
+  Surface s(c);
+  Pixel* base = s.row(0);
   const size_t stride = c.width;
   const float op = c.opacity;
   const Paint paint = Paint::solid(colour);
@@ -280,24 +257,26 @@ void draw_shadow(Canvas& c, float x, float y, float w, float h, float radius, fl
   int sx0, sx1;
   stripe_columns(x, w, r, R.x0, R.x1, false, sx0, sx1);
   if (sx0 >= sx1) {
+    s.need(R);
     shade(base, stride, R.x0, R.y0, R.x1, R.y1, paint, op, cov);
     return;
   }
   for (int j = R.y0; j < R.y1; ++j) {
+    s.need(j, R.x0, sx0);
+    s.need(j, sx1, R.x1);
     shade(base, stride, R.x0, j, sx0, j + 1, paint, op, cov);
     shade(base, stride, sx1, j, R.x1, j + 1, paint, op, cov);
     const float py = static_cast<float>(j) + 0.5f;
     const float k = clamp01(falloff(round_rect_qy(py, y, h, r) - r));
     if (k <= 0.0f) continue;
-    blend_run(base + static_cast<size_t>(j) * stride + sx0, sx1 - sx0, colour, k * colour.a * op);
+    s.run(j, sx0, sx1, colour, k * colour.a * op);
   }
 }
 
 void fill_circle(Canvas& c, float cx, float cy, float r, const Paint& paint) {
   const PixelRegion R = pixel_region(c, cx - r - 1.0f, cy - r - 1.0f, cx + r + 1.0f, cy + r + 1.0f);
   if (R.empty()) return;
-  Pixel* base = c.write();
-  const size_t stride = c.width;
+  Surface s(c);
   const float op = c.opacity;
   const float rh = r + 0.5f;
   auto cov = [=](float px, float py) {
@@ -305,17 +284,24 @@ void fill_circle(Canvas& c, float cx, float cy, float r, const Paint& paint) {
     return rh - std::sqrt(dx * dx + dy * dy);
   };
   if (paint.kind == Paint::kLinear) {
-    shade(base, stride, R.x0, R.y0, R.x1, R.y1, paint, op, cov);
+    s.need(R);
+    shade(s.row(0), c.width, R.x0, R.y0, R.x1, R.y1, paint, op, cov);
     return;
   }
-  // Each row: the anti-aliased ends per pixel, the fully covered middle as one run.
+  // Each row: the fully covered middle as one run, then pixel by pixel outwards on each side until
+  // the coverage reaches 0 (it only falls away from the column nearest the centre).
   const Rgba col = paint.colour;
   const float K = 1.0f * col.a * op;
   const float ri = r - 0.5f;
+  const int peak = nearest_column(cx, R.x0, R.x1);
+  constexpr int kAhead = 2;
+  for (int j = R.y0; j < std::min(R.y0 + kAhead, R.y1); ++j) s.prefetch(j, R.x0, R.x1);
   for (int j = R.y0; j < R.y1; ++j) {
+    if (j + kAhead < R.y1) s.prefetch(j + kAhead, R.x0, R.x1);
     const float py = static_cast<float>(j) + 0.5f;
     const float dy = py - cy;
-    int a = R.x1, b = R.x1;
+    auto k_at = [&](int i) { return clamp01(cov(static_cast<float>(i) + 0.5f, py)); };
+    int a = peak, b = peak;
     const float t = ri * ri - dy * dy;
     if (ri > 0.0f && t > 0.0f) {
       const float hw = std::sqrt(t);
@@ -327,20 +313,28 @@ void fill_circle(Canvas& c, float cx, float cy, float r, const Paint& paint) {
       while (ib > ia && !full(ib - 1)) --ib;
       if (ia < ib) a = ia, b = ib;
     }
-#if defined(__SSE2__)
-    const float dy2 = dy * dy;
-    auto covv = [=](__m128 px, float) {
-      const __m128 dx = _mm_sub_ps(px, _mm_set1_ps(cx));
-      return _mm_sub_ps(_mm_set1_ps(rh), _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_set1_ps(dy2))));
-    };
-    shade_fast(base, stride, R.x0, j, a, j + 1, paint, op, cov, covv);
-    blend_run(base + static_cast<size_t>(j) * stride + a, b - a, col, K);
-    shade_fast(base, stride, b, j, R.x1, j + 1, paint, op, cov, covv);
-#else
-    shade(base, stride, R.x0, j, a, j + 1, paint, op, cov);
-    blend_run(base + static_cast<size_t>(j) * stride + a, b - a, col, K);
-    shade(base, stride, b, j, R.x1, j + 1, paint, op, cov);
-#endif
+    if (a < b) {
+      s.run(j, a, b, col, K);
+    } else {
+      // No full pixel: the peak column starts the walk to the right.
+      const float k = k_at(peak);
+      if (k <= 0.0f) continue;  // nothing of this row is covered
+      a = peak;
+      b = peak;
+    }
+    Pixel* line = s.row(j);
+    for (int i = a - 1; i >= R.x0; --i) {
+      const float k = k_at(i);
+      if (k <= 0.0f) break;
+      s.need(j, i, i + 1);
+      blend_pixel(line[i], col.r, col.g, col.b, k * col.a * op);
+    }
+    for (int i = b; i < R.x1; ++i) {
+      const float k = k_at(i);
+      if (k <= 0.0f) break;
+      s.need(j, i, i + 1);
+      blend_pixel(line[i], col.r, col.g, col.b, k * col.a * op);
+    }
   }
 }
 
@@ -351,7 +345,8 @@ void draw_ring(Canvas& c, float cx, float cy, float radius, float thickness, flo
   const PixelRegion R =
       pixel_region(c, cx - radius - 1.0f, cy - radius - 1.0f, cx + radius + 1.0f, cy + radius + 1.0f);
   if (R.empty()) return;
-  Pixel* base = c.write();
+  Surface s(c);
+  s.need(R);
   const float half = thickness * 0.5f;
   const float rc = radius - half;
   const float hh = half + 0.5f;
@@ -374,7 +369,7 @@ void draw_ring(Canvas& c, float cx, float cy, float radius, float thickness, flo
     }
     return J;
   };
-  shade(base, c.width, R.x0, R.y0, R.x1, R.y1, paint, c.opacity, cov);
+  shade(s.row(0), c.width, R.x0, R.y0, R.x1, R.y1, paint, c.opacity, cov);
 }
 
 void draw_line(Canvas& c, float x0, float y0, float x1, float y1, float width, const Paint& paint) {
@@ -382,7 +377,8 @@ void draw_line(Canvas& c, float x0, float y0, float x1, float y1, float width, c
   const PixelRegion R =
       pixel_region(c, std::min(x0, x1) - e, std::min(y0, y1) - e, std::max(x0, x1) + e, std::max(y0, y1) + e);
   if (R.empty()) return;
-  Pixel* base = c.write();
+  Surface s(c);
+  s.need(R);
   const float dx = x1 - x0, dy = y1 - y0;
   float len2 = dx * dx + dy * dy;
   if (!(len2 >= 0.000001f)) len2 = 0.000001f;
@@ -392,28 +388,30 @@ void draw_line(Canvas& c, float x0, float y0, float x1, float y1, float width, c
     const float qx = px - (x0 + t * dx), qy = py - (y0 + t * dy);
     return hw - std::sqrt(qx * qx + qy * qy);
   };
-  shade(base, c.width, R.x0, R.y0, R.x1, R.y1, paint, c.opacity, cov);
+  shade(s.row(0), c.width, R.x0, R.y0, R.x1, R.y1, paint, c.opacity, cov);
 }
 
 void fill_diamond(Canvas& c, float cx, float cy, float size, const Paint& paint) {
   const PixelRegion R = pixel_region(c, cx - size - 1.0f, cy - size - 1.0f, cx + size + 1.0f, cy + size + 1.0f);
   if (R.empty()) return;
-  Pixel* base = c.write();
+  Surface s(c);
+  s.need(R);
   auto cov = [=](float px, float py) {
     return (size - std::fabs(px - cx) - std::fabs(py - cy)) * 0.70710677f + 0.5f;
   };
-  shade(base, c.width, R.x0, R.y0, R.x1, R.y1, paint, c.opacity, cov);
+  shade(s.row(0), c.width, R.x0, R.y0, R.x1, R.y1, paint, c.opacity, cov);
 }
 
 void fill_sparkle(Canvas& c, float cx, float cy, float size, const Paint& paint) {
   const PixelRegion R = pixel_region(c, cx - size - 1.0f, cy - size - 1.0f, cx + size + 1.0f, cy + size + 1.0f);
   if (R.empty()) return;
-  Pixel* base = c.write();
+  Surface s(c);
+  s.need(R);
   auto cov = [=](float px, float py) {
     const float ax = std::fabs(px - cx), ay = std::fabs(py - cy);
     return size + 0.5f - ax - ay - 3.0f * ax * ay / size;
   };
-  shade(base, c.width, R.x0, R.y0, R.x1, R.y1, paint, c.opacity, cov);
+  shade(s.row(0), c.width, R.x0, R.y0, R.x1, R.y1, paint, c.opacity, cov);
 }
 
 void fill_polygon(Canvas& c, std::span<const Point> points, float bx0, float by0, float bx1, float by1,
@@ -421,7 +419,8 @@ void fill_polygon(Canvas& c, std::span<const Point> points, float bx0, float by0
   if (points.empty()) return;
   const PixelRegion R = pixel_region(c, bx0, by0, bx1, by1);
   if (R.empty()) return;
-  Pixel* base = c.write();
+  Surface surface(c);
+  Pixel* base = surface.row(0);
   const size_t stride = c.width;
   const float op = c.opacity;
   static constexpr float kOff[4] = {0.125f, 0.375f, 0.625f, 0.875f};
@@ -447,6 +446,7 @@ void fill_polygon(Canvas& c, std::span<const Point> points, float bx0, float by0
       any = any || !xs.empty();
     }
     if (!any) continue;
+    surface.need(j, R.x0, R.x1);
     size_t cur[4] = {0, 0, 0, 0};
     const float py = static_cast<float>(j) + 0.5f;
     Pixel* row = base + static_cast<size_t>(j) * stride;
@@ -474,35 +474,41 @@ void fill_polygon(Canvas& c, std::span<const Point> points, float bx0, float by0
 void clip_round_rect(Canvas& c, float x, float y, float w, float h, float radius) {
   if (c.width == 0 || c.height == 0 || c.pixels.size() != c.pixel_count()) return;
   const float r = round_rect_radius(w, h, radius);
-  Pixel* base = c.write();
+  Surface s(c);
   const int W = static_cast<int>(c.width), H = static_cast<int>(c.height);
-  int sx0, sx1;
-  stripe_columns(x, w, r, 0, W, true, sx0, sx1);
-  auto scale = [](Pixel& p, float k) {
-    p.r *= k;
-    p.g *= k;
-    p.b *= k;
-    p.a *= k;
-  };
+  // Row by row as the fill walks it: the middle run keeps the row's value (nothing to do at 1),
+  // the edge pixels each their own, and beyond them the coverage is 0 to the canvas's sides.
+  const RoundRectRows rows(x, y, w, h, r, 0, W);
   for (int j = 0; j < H; ++j) {
     const float py = static_cast<float>(j) + 0.5f;
-    Pixel* row = base + static_cast<size_t>(j) * c.width;
-    auto per_pixel = [&](int i0, int i1) {
-      for (int i = i0; i < i1; ++i) {
-        const float k = round_rect_coverage(static_cast<float>(i) + 0.5f, py, x, y, w, h, r);
-        if (k < 1.0f) scale(row[i], k);
-      }
-    };
-    if (sx0 >= sx1) {
-      per_pixel(0, W);
+    const float qy = rows.qy(py);
+    const float krow = rows.row_value(qy);
+    if (!(krow > 0.0f)) {
+      s.scale(j, 0, W, krow);
       continue;
     }
-    per_pixel(0, sx0);
-    per_pixel(sx1, W);
-    const float k = clamp01(0.5f - (round_rect_qy(py, y, h, r) - r));
-    if (k < 1.0f) {
-      for (int i = sx0; i < sx1; ++i) scale(row[i], k);
-    }
+    int a, b;
+    rows.run(qy, krow, a, b);
+    if (krow < 1.0f) s.scale(j, a, b, krow);
+    Pixel* line = s.row(j);
+    auto edge = [&](int i) {
+      const float k = rows.k(i, qy);
+      if (k < 1.0f) {
+        s.need(j, i, i + 1);
+        Pixel& p = line[i];
+        p.r *= k;
+        p.g *= k;
+        p.b *= k;
+        p.a *= k;
+      }
+      return k;
+    };
+    int i = a - 1;
+    while (i >= 0 && edge(i) > 0.0f) --i;
+    s.scale(j, 0, i, 0.0f);  // column i itself was scaled by its 0 already
+    i = b;
+    while (i < W && edge(i) > 0.0f) ++i;
+    if (i < W) s.scale(j, i + 1, W, 0.0f);
   }
 }
 

@@ -16,7 +16,7 @@ void draw_shine(Canvas& canvas, float x, float y, float w, float h, float radius
   const float mid_y = y + h / 2;
   const float opacity = canvas.opacity;
   const bool shared = canvas.shares_pixels();
-  Pixel* out = shared ? nullptr : canvas.write();
+  Pixel* out = shared ? nullptr : canvas.write_region(R.x0, R.y0, R.x1, R.y1);
   const Pixel* in = shared ? canvas.data() : out;
   for (int j = R.y0; j < R.y1; ++j) {
     const float py = static_cast<float>(j) + 0.5f;

@@ -317,6 +317,17 @@ TEST(Bounds, ShapesOutsideTheCanvasStayInside) {
   fill_round_rect(lying, 0, 0, 100, 4, 1, kWhite);
   clip_round_rect(lying, 0, 0, 50, 4, 1);
   EXPECT_EQ(lying.data()[0].a, 0.0f);
+  // Not-a-number and infinite arguments draw something or nothing, but stay inside and end.
+  const float nan = std::nanf(""), inf = INFINITY;
+  for (const float v : {nan, inf, -inf}) {
+    Canvas c(40, 8);
+    fill_round_rect(c, v, 1, 30, 5, 2, kWhite);
+    fill_round_rect(c, 1, 1, v, 5, v, kWhite);
+    fill_circle(c, 20, 4, v, kWhite);
+    fill_circle(c, v, 4, 3, Rgba{1, 1, 1, 0.5f});
+    clip_round_rect(c, 0, 0, v, 8, 3);
+    draw_shadow(c, 2, 2, 20, 4, v, 3, kWhite);
+  }
   Canvas far(10, 10), blank(10, 10);
   fill_circle(far, 100, 100, 5, kWhite);
   draw_line(far, -50, -50, -20, -20, 4, kWhite);

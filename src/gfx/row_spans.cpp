@@ -1,0 +1,236 @@
+#include "gfx/row_spans.h"
+
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace ach {
+
+namespace {
+
+constexpr int kStreamRun = 512;
+
+// n copies of one pixel.
+void fill_pixels(Pixel* p, size_t n, const Pixel& c) {
+#if defined(__SSE2__)
+  const __m128 v = _mm_loadu_ps(&c.r);
+  float* f = &p->r;
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    _mm_storeu_ps(f + 4 * i, v);
+    _mm_storeu_ps(f + 4 * i + 4, v);
+    _mm_storeu_ps(f + 4 * i + 8, v);
+    _mm_storeu_ps(f + 4 * i + 12, v);
+  }
+  for (; i < n; ++i) _mm_storeu_ps(f + 4 * i, v);
+#else
+  for (size_t i = 0; i < n; ++i) p[i] = c;
+#endif
+}
+
+// The premultiplied source of blend_run at strength K (K == 1: the colour itself, opaque).
+inline Pixel run_source(const Rgba& col, float K) {
+  return K == 1.0f ? Pixel{col.r, col.g, col.b, 1.0f} : Pixel{col.r * K, col.g * K, col.b * K, K};
+}
+
+}  // namespace
+
+void blend_run(Pixel* p, int n, Rgba col, float K) {
+  if (!(K > 0.0f) || n <= 0) return;
+  if (K == 1.0f) {
+    const Pixel s{col.r, col.g, col.b, 1.0f};
+#if defined(__SSE2__)
+    const __m128 v = _mm_setr_ps(s.r, s.g, s.b, s.a);
+    float* f = &p->r;
+    int i = 0;
+    if (n >= kStreamRun) {
+      // Long opaque runs bypass the cache like memset does: no line is read just to be overwritten.
+      while (i < n && (reinterpret_cast<uintptr_t>(f + 4 * i) & 63u) != 0) _mm_storeu_ps(f + 4 * i++, v);
+      for (; i + 4 <= n; i += 4) {
+        _mm_stream_ps(f + 4 * i, v);
+        _mm_stream_ps(f + 4 * i + 4, v);
+        _mm_stream_ps(f + 4 * i + 8, v);
+        _mm_stream_ps(f + 4 * i + 12, v);
+      }
+      _mm_sfence();
+    }
+    fill_pixels(p + i, static_cast<size_t>(n - i), s);
+#else
+    for (int i = 0; i < n; ++i) p[i] = s;
+#endif
+    return;
+  }
+  const float inv = 1.0f - K;
+  const Pixel s{col.r * K, col.g * K, col.b * K, K};
+#if defined(__SSE2__)
+  const __m128 sv = _mm_setr_ps(s.r, s.g, s.b, s.a);
+  const __m128 iv = _mm_set1_ps(inv);
+  float* f = &p->r;
+  int i = 0;
+  for (; i + 2 <= n; i += 2) {
+    const __m128 a = _mm_loadu_ps(f + 4 * i);
+    const __m128 b = _mm_loadu_ps(f + 4 * i + 4);
+    _mm_storeu_ps(f + 4 * i, _mm_add_ps(sv, _mm_mul_ps(iv, a)));
+    _mm_storeu_ps(f + 4 * i + 4, _mm_add_ps(sv, _mm_mul_ps(iv, b)));
+  }
+  for (; i < n; ++i) _mm_storeu_ps(f + 4 * i, _mm_add_ps(sv, _mm_mul_ps(iv, _mm_loadu_ps(f + 4 * i))));
+#else
+  for (int i = 0; i < n; ++i) {
+    p[i].r = s.r + inv * p[i].r;
+    p[i].g = s.g + inv * p[i].g;
+    p[i].b = s.b + inv * p[i].b;
+    p[i].a = s.a + inv * p[i].a;
+  }
+#endif
+}
+
+RowSpans::RowSpans(uint32_t w, uint32_t h, Pixel fill)
+    : width(w), height(h), per_row((w + kSpan - 1) / kSpan) {
+  const size_t n = static_cast<size_t>(per_row) * h;
+  is_held.assign(n, 1);
+  colour.assign(n, fill);
+  row_held.assign(h, per_row);
+  held.store(n, std::memory_order_relaxed);
+}
+
+RowSpans::RowSpans(const RowSpans& o)
+    : width(o.width), height(o.height), per_row(o.per_row), is_held(o.is_held), colour(o.colour),
+      row_held(o.row_held) {
+  held.store(o.held.load(std::memory_order_relaxed), std::memory_order_relaxed);
+}
+
+void RowSpans::write_out(Pixel* base, size_t k) {
+  const uint32_t j = static_cast<uint32_t>(k / per_row), s = static_cast<uint32_t>(k % per_row);
+  const uint32_t a = begin_of(s), b = end_of(s);
+  fill_pixels(base + static_cast<size_t>(j) * width + a, b - a, colour[k]);
+  is_held[k] = 0;
+  --row_held[j];
+  held.store(held.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+}
+
+void RowSpans::write_out_all(Pixel* base) {
+  if (held.load(std::memory_order_relaxed) == 0) return;
+  for (uint32_t j = 0; j < height; ++j) {
+    if (row_held[j] == 0) continue;
+    for (uint32_t s = 0; s < per_row; ++s) {
+      const size_t k = index(j, s);
+      if (is_held[k]) write_out(base, k);
+    }
+  }
+}
+
+void RowSpans::write_out_all_locked(Pixel* base) {
+  std::lock_guard<std::mutex> guard(lock);
+  if (held.load(std::memory_order_relaxed) == 0) return;
+  write_out_all(base);
+  held.store(0, std::memory_order_release);
+}
+
+void RowSpans::run(Pixel* base, uint32_t j, int x0, int x1, Rgba col, float K) {
+  if (!(K > 0.0f) || x0 >= x1) return;
+  Pixel* row = base + static_cast<size_t>(j) * width;
+  // Whole segments [sa, sb); the partial ones at either end are blended pixel by pixel.
+  const uint32_t sa = (static_cast<uint32_t>(x0) + kSpan - 1) / kSpan;
+  const uint32_t sb = static_cast<uint32_t>(x1) >= width ? per_row : static_cast<uint32_t>(x1) / kSpan;
+  if (sa >= sb) {
+    need(base, j, x0, x1);
+    blend_run(row + x0, x1 - x0, col, K);
+    return;
+  }
+  const int head = static_cast<int>(begin_of(sa)), tail = static_cast<int>(end_of(sb - 1));
+  if (x0 < head) {
+    need(base, j, x0, head);
+    blend_run(row + x0, head - x0, col, K);
+  }
+  if (tail < x1) {
+    need(base, j, tail, x1);
+    blend_run(row + tail, x1 - tail, col, K);
+  }
+  const Pixel src = run_source(col, K);
+  const size_t k0 = index(j, sa), k1 = index(j, sb);
+  if (K == 1.0f) {
+    uint32_t newly = 0;
+    for (size_t k = k0; k < k1; ++k) newly += is_held[k] ^ 1u;
+    std::fill(is_held.begin() + static_cast<std::ptrdiff_t>(k0), is_held.begin() + static_cast<std::ptrdiff_t>(k1), uint8_t{1});
+    std::fill(colour.begin() + static_cast<std::ptrdiff_t>(k0), colour.begin() + static_cast<std::ptrdiff_t>(k1), src);
+    row_held[j] += newly;
+    held.store(held.load(std::memory_order_relaxed) + newly, std::memory_order_relaxed);
+    return;
+  }
+  const float inv = 1.0f - K;
+  int flat0 = head, flat1 = head;  // pending written columns
+  for (size_t k = k0; k < k1; ++k) {
+    const uint32_t s = static_cast<uint32_t>(k - k0) + sa;
+    if (!is_held[k]) {
+      if (flat1 != static_cast<int>(begin_of(s))) flat0 = static_cast<int>(begin_of(s));
+      flat1 = static_cast<int>(end_of(s));
+      continue;
+    }
+    if (flat1 > flat0) blend_run(row + flat0, flat1 - flat0, col, K);
+    flat0 = flat1 = static_cast<int>(end_of(s));
+    Pixel& c = colour[k];
+    c = Pixel{src.r + inv * c.r, src.g + inv * c.g, src.b + inv * c.b, src.a + inv * c.a};
+  }
+  if (flat1 > flat0) blend_run(row + flat0, flat1 - flat0, col, K);
+}
+
+void RowSpans::scale(Pixel* base, uint32_t j, int x0, int x1, float k) {
+  if (x0 >= x1) return;
+  Pixel* row = base + static_cast<size_t>(j) * width;
+  auto times = [k](Pixel& p) {
+    p.r *= k;
+    p.g *= k;
+    p.b *= k;
+    p.a *= k;
+  };
+  const uint32_t s1 = static_cast<uint32_t>(x1 - 1) / kSpan;
+  for (uint32_t s = static_cast<uint32_t>(x0) / kSpan; s <= s1; ++s) {
+    const int sb = static_cast<int>(begin_of(s)), se = static_cast<int>(end_of(s));
+    const int a = std::max(x0, sb), b = std::min(x1, se);
+    const size_t n = index(j, s);
+    if (is_held[n]) {
+      if (a == sb && b == se) {
+        times(colour[n]);
+        continue;
+      }
+      write_out(base, n);
+    }
+    for (int i = a; i < b; ++i) times(row[i]);
+  }
+}
+
+Surface::Surface(Canvas& c) : base_(c.pixels.own()), stride_(c.width), spans_(c.pixels.spans()) {
+  if (spans_ && (spans_->width != c.width || spans_->height != c.height)) {
+    // Size fields changed under the array: its rows are not the canvas's rows.
+    spans_->write_out_all(base_);
+    spans_ = nullptr;
+  }
+}
+
+void Surface::run(int j, int x0, int x1, Rgba col, float K) {
+  if (!(K > 0.0f) || x0 >= x1) return;
+  if (spans_ && (spans_->row_held[static_cast<uint32_t>(j)] != 0 ||
+                 (K == 1.0f && x1 - x0 >= static_cast<int>(RowSpans::kSpan)))) {
+    spans_->run(base_, static_cast<uint32_t>(j), x0, x1, col, K);
+    return;
+  }
+  blend_run(row(j) + x0, x1 - x0, col, K);
+}
+
+void Surface::scale(int j, int x0, int x1, float k) {
+  if (spans_ && spans_->row_held[static_cast<uint32_t>(j)] != 0) {
+    spans_->scale(base_, static_cast<uint32_t>(j), x0, x1, k);
+    return;
+  }
+  Pixel* r = row(j);
+  for (int i = x0; i < x1; ++i) {
+    r[i].r *= k;
+    r[i].g *= k;
+    r[i].b *= k;
+    r[i].a *= k;
+  }
+}
+
+}  // namespace ach

@@ -1,0 +1,118 @@
+// What a pixel array holds, row segment by row segment, and the drawing surface built on it.
+//
+// Each row of an array made by PixelArray::rows is cut into segments of kSpan pixels (the last one
+// of a row may be shorter). A held segment is one colour throughout, kept here; its pixels in the
+// array are stale. Drawing that covers a whole held segment with one strength (a run) blends that
+// colour once; drawing that needs the pixels one by one writes the segment out first. The results
+// are those of per-pixel drawing bit for bit: a held colour goes through the very operations each
+// of its pixels would.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "gfx/canvas.h"
+
+namespace ach {
+
+struct RowSpans {
+  static constexpr uint32_t kSpan = 16;
+
+  uint32_t width = 0, height = 0, per_row = 0;
+  // Segments held. The owner changes it alone (loads and stores, no read-modify-write); readers of
+  // a shared array write everything out under `lock` and publish 0.
+  std::atomic<size_t> held{0};
+  mutable std::mutex lock;
+  std::vector<uint8_t> is_held;   // per segment, row-major
+  std::vector<Pixel> colour;      // per segment: the colour of a held one
+  std::vector<uint32_t> row_held; // per row: how many of its segments are held
+
+  RowSpans(uint32_t w, uint32_t h, Pixel fill);
+  RowSpans(const RowSpans& o);  // copies the bookkeeping (the caller holds o.lock)
+
+  size_t index(uint32_t j, uint32_t s) const { return static_cast<size_t>(j) * per_row + s; }
+  uint32_t begin_of(uint32_t s) const { return s * kSpan; }
+  uint32_t end_of(uint32_t s) const { return s + 1 < per_row ? (s + 1) * kSpan : width; }
+
+  // Makes segment k one colour (held or not before).
+  void hold(size_t k, const Pixel& c) {
+    if (!is_held[k]) {
+      is_held[k] = 1;
+      ++row_held[k / per_row];
+      held.store(held.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
+    colour[k] = c;
+  }
+  // Writes held segment k out into the array.
+  void write_out(Pixel* base, size_t k);
+  // Writes out the held segments of row j that touch columns [x0, x1).
+  void need(Pixel* base, uint32_t j, int x0, int x1) {
+    if (row_held[j] == 0 || x0 >= x1) return;
+    const uint32_t s1 = static_cast<uint32_t>(x1 - 1) / kSpan;
+    for (uint32_t s = static_cast<uint32_t>(x0) / kSpan; s <= s1; ++s) {
+      const size_t k = index(j, s);
+      if (is_held[k]) write_out(base, k);
+    }
+  }
+  // Everything written out (the owner, or any reader under `lock`).
+  void write_out_all(Pixel* base);
+  // The same, taking `lock`: for readers of an array that may be shared.
+  void write_out_all_locked(Pixel* base);
+
+  // Blends one colour at strength K over columns [x0, x1) of row j, as blend_run does pixel by
+  // pixel. Whole segments take it as one colour: held ones are blended once, and with K = 1 any
+  // whole segment becomes held.
+  void run(Pixel* base, uint32_t j, int x0, int x1, Rgba col, float K);
+  // Multiplies columns [x0, x1) of row j by k, channel by channel.
+  void scale(Pixel* base, uint32_t j, int x0, int x1, float k);
+};
+
+// Source-over of one colour at one strength K over n pixels; K == 1 stores the colour directly.
+void blend_run(Pixel* p, int n, Rgba col, float K);
+
+// A canvas opened for drawing: its array is its own, and held segments are written out only where
+// pixels are drawn one by one. An array without segments, or whose segments do not match the
+// canvas's size fields, is drawn on as plain pixels.
+class Surface {
+ public:
+  explicit Surface(Canvas& c);
+
+  Pixel* row(int j) const { return base_ + static_cast<size_t>(j) * stride_; }
+  // Columns [x0, x1) of row j are read or written pixel by pixel next.
+  void need(int j, int x0, int x1) {
+    if (spans_) spans_->need(base_, static_cast<uint32_t>(j), x0, x1);
+  }
+  void need(const PixelRegion& r) {
+    if (!spans_) return;
+    for (int j = r.y0; j < r.y1; ++j) spans_->need(base_, static_cast<uint32_t>(j), r.x0, r.x1);
+  }
+  // One pixel, to be read and written.
+  Pixel& at(int j, int i) {
+    need(j, i, i + 1);
+    return row(j)[i];
+  }
+  void run(int j, int x0, int x1, Rgba col, float K);
+  void scale(int j, int x0, int x1, float k);
+  // Asks for columns [x0, x1) of row j ahead of their use (rows of a canvas larger than the caches
+  // lie far apart, each a fresh miss).
+  void prefetch(int j, int x0, int x1) const {
+#if defined(__GNUC__)
+    const char* p = reinterpret_cast<const char*>(row(j) + x0);
+    const char* e = reinterpret_cast<const char*>(row(j) + x1);
+    for (; p < e; p += 64) __builtin_prefetch(p, 1);
+    __builtin_prefetch(e - 1, 1);
+#else
+    (void)j, (void)x0, (void)x1;
+#endif
+  }
+
+ private:
+  Pixel* base_;
+  size_t stride_;
+  RowSpans* spans_;
+};
+
+}  // namespace ach

@@ -1,0 +1,200 @@
+// A canvas made by its constructor keeps flat row segments as one colour; drawing, copying and
+// output must give exactly what a plain pixel array drawn alike gives.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gfx/canvas.h"
+#include "gfx/frame.h"
+#include "gfx/image.h"
+#include "gfx/shine.h"
+
+namespace ach {
+namespace {
+
+// The same picture with every pixel in the array from the start.
+Canvas plain_canvas(uint32_t w, uint32_t h, Pixel fill) {
+  Canvas c(w, h);
+  c.pixels = PixelArray(static_cast<size_t>(w) * h, fill);
+  return c;
+}
+
+// The first pixel where two frames differ, or "none".
+std::string first_difference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, uint32_t width) {
+  if (a.size() != b.size()) return "sizes differ";
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return "pixel " + std::to_string(i % width) + "," + std::to_string(i / width);
+  return "none";
+}
+
+bool same_bytes(const Canvas& a, const Canvas& b) {
+  return a.pixel_count() == b.pixel_count() &&
+         std::memcmp(a.data(), b.data(), a.pixel_count() * sizeof(Pixel)) == 0;
+}
+
+Image stripes() {
+  Image im;
+  im.width = 40;
+  im.height = 30;
+  for (uint32_t y = 0; y < im.height; ++y)
+    for (uint32_t x = 0; x < im.width; ++x)
+      im.pixels.push_back(rgba_unit(static_cast<uint8_t>(x * 6), static_cast<uint8_t>(y * 8), 200,
+                                    static_cast<uint8_t>((x + y) % 5 ? 255 : 0)));
+  return im;
+}
+
+// One random drawing operation, the same on both canvases.
+int draw_one(std::mt19937& rng, Canvas& a, Canvas& b) {
+  std::uniform_real_distribution<float> u(0.0f, 1.0f);
+  const float W = static_cast<float>(a.width), H = static_cast<float>(a.height);
+  const float x = u(rng) * W * 1.2f - 0.1f * W, y = u(rng) * H * 1.2f - 0.1f * H;
+  const float w = u(rng) * W, h = u(rng) * H, r = u(rng) * 30 - 2;
+  const Rgba opaque{u(rng), u(rng), u(rng), 1}, clear{u(rng), u(rng), u(rng), u(rng)};
+  const Rgba either = u(rng) < 0.5f ? opaque : clear;
+  const float phase = u(rng);
+  static const Image im = stripes();
+  const int op = static_cast<int>(rng() % 13);
+  // Everything random is drawn before: both canvases get the very same operation.
+  auto both = [&](auto&& f) {
+    f(a);
+    f(b);
+  };
+  switch (op) {
+    case 0: both([&](Canvas& c) { fill_round_rect(c, x, y, w, h, r, opaque); }); break;
+    case 1: both([&](Canvas& c) { fill_round_rect(c, -3, y, W + 6, h, r, opaque); }); break;  // whole rows
+    case 2: both([&](Canvas& c) { fill_round_rect(c, x, y, w, h, r, clear); }); break;
+    case 3: both([&](Canvas& c) { fill_round_rect(c, x, y, w, h, r, Paint::linear(x, y, x, y + h, opaque, clear)); }); break;
+    case 4: both([&](Canvas& c) { fill_round_rect(c, x, y, w, h, r, Paint::linear(x, y, x + w, y + h, opaque, clear)); }); break;
+    case 5: both([&](Canvas& c) { fill_circle(c, x, y, r + 20, either); }); break;
+    case 6:
+      both([&](Canvas& c) {
+        stroke_round_rect(c, x, y, w, h, r, 3, clear);
+        draw_shadow(c, x, y, w, h, r, 9, clear);
+      });
+      break;
+    case 7:
+      both([&](Canvas& c) {
+        draw_ring(c, x, y, 25, 5, 0.6f, opaque);
+        draw_line(c, x, y, x + w, y + h, 2.5f, clear);
+        fill_diamond(c, x, y, 9, opaque);
+        fill_sparkle(c, x + 10, y, 8, clear);
+        const Point tri[] = {{x, y}, {x + w, y + 5}, {x + 7, y + h}};
+        fill_polygon(c, tri, x, y, x + w, y + h, opaque);
+      });
+      break;
+    case 8: both([&](Canvas& c) { clip_round_rect(c, x, y, w, h, r); }); break;
+    case 9:
+      both([&](Canvas& c) {
+        draw_image(c, im, x, y, 30 + w / 4, r, false);
+        draw_shine(c, x, y, w, h, r, phase, 0.7f);
+      });
+      break;
+    case 10: {  // a pixel written straight into the array
+      const size_t i = rng() % a.pixel_count();
+      const Pixel v{u(rng) * 0.5f, u(rng) * 0.5f, u(rng) * 0.5f, 0.5f};
+      a.write()[i] = v;
+      b.write()[i] = v;
+      break;
+    }
+    case 11: {  // a rectangle written through write_region
+      const int x0 = static_cast<int>(rng() % a.width), y0 = static_cast<int>(rng() % a.height);
+      const int x1 = x0 + 1 + static_cast<int>(rng() % 40), y1 = y0 + 1 + static_cast<int>(rng() % 5);
+      const Pixel v{0.25f, 0.5f, 0.125f, 0.75f};
+      for (Canvas* c : {&a, &b}) {
+        Pixel* p = c->write_region(x0, y0, x1, y1);
+        for (int j = y0; j < std::min<int>(y1, static_cast<int>(c->height)); ++j)
+          for (int i = x0; i < std::min<int>(x1, static_cast<int>(c->width)); ++i) p[i + j * c->width] = v;
+      }
+      break;
+    }
+    default:  // opacity changes what follows
+      a.opacity = b.opacity = u(rng) < 0.5f ? 1.0f : 0.6f;
+      break;
+  }
+  return op;
+}
+
+TEST(HeldRows, DrawingAndFramesEqualAPlainArray) {
+  std::mt19937 rng(21);
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    // A width that leaves a short last segment, and one of exactly whole segments.
+    const uint32_t W = round % 2 ? 203 : 160, H = 47;
+    const Pixel fill = round % 3 ? Pixel{0.1f, 0.2f, 0.3f, 1} : Pixel{};
+    Canvas held(W, H, fill), plain = plain_canvas(W, H, fill);
+    Canvas kept, kept_plain;  // a copy sharing the array while the next step draws
+    for (int step = 0; step < 40; ++step) {
+      SCOPED_TRACE(step);
+      if (step % 3 == 0) kept = held, kept_plain = plain;
+      const int op = draw_one(rng, held, plain);
+      SCOPED_TRACE(op);
+      // Output reads what the segments hold without writing them out.
+      ASSERT_EQ(first_difference(compose_frame(held), compose_frame(plain), W), "none");
+      if (step % 8 == 7) {
+        Canvas fading = held, fading_plain = plain;
+        fading.transform = fading_plain.transform = Transform{0.7f, 0, 3, 1};
+        ASSERT_EQ(first_difference(compose_frame(fading), compose_frame(fading_plain), W), "none");
+        fading.transform = fading_plain.transform = Transform{0.7f, 1.5f, 0, 0.9f};
+        ASSERT_EQ(first_difference(compose_frame(fading), compose_frame(fading_plain), W), "none");
+      }
+      if (step % 3 == 0) {
+        ASSERT_TRUE(same_bytes(kept, kept_plain));  // drawing on the other holder left it alone
+      }
+      if (step % 10 == 9) {
+        ASSERT_TRUE(same_bytes(held, plain));
+      }
+    }
+    ASSERT_TRUE(same_bytes(held, plain));
+  }
+}
+
+// Copies share the segments' colours with the array; drawing on one copy changes only that copy,
+// also when it copies from a holder whose segments were written out meanwhile.
+TEST(HeldRows, CopiesKeepTheirOwnPicture) {
+  Canvas a(100, 20, Pixel{0, 0, 0, 1});
+  fill_round_rect(a, -2, 5, 104, 8, 0, rgb8(200, 10, 10));
+  Canvas b = a;
+  fill_round_rect(b, 10, -2, 50, 30, 0, rgb8(10, 200, 10));
+  Canvas d = a;
+  (void)d.data();  // writes a's shared segments out in place
+  fill_circle(d, 50, 10, 6, rgb8(10, 10, 200));
+
+  Canvas pa = plain_canvas(100, 20, Pixel{0, 0, 0, 1});
+  fill_round_rect(pa, -2, 5, 104, 8, 0, rgb8(200, 10, 10));
+  Canvas pb = pa, pd = pa;
+  fill_round_rect(pb, 10, -2, 50, 30, 0, rgb8(10, 200, 10));
+  fill_circle(pd, 50, 10, 6, rgb8(10, 10, 200));
+  EXPECT_TRUE(same_bytes(a, pa));
+  EXPECT_TRUE(same_bytes(b, pb));
+  EXPECT_TRUE(same_bytes(d, pd));
+  EXPECT_EQ(a.at(70, 8), premultiply(rgb8(200, 10, 10)));
+  EXPECT_EQ(b.at(30, 8), premultiply(rgb8(10, 200, 10)));
+}
+
+// Readers on several threads at once (frame workers, a shared cached picture) all see the whole
+// picture while the segments are written out under them.
+TEST(HeldRows, ConcurrentReadersSeeTheWholePicture) {
+  for (int round = 0; round < 20; ++round) {
+    Canvas c(300, 40, Pixel{0.5f, 0, 0, 1});
+    fill_round_rect(c, 20, 5, 200, 30, 6, rgb8(0, 128, 255));
+    const Canvas shared = c;
+    std::vector<std::vector<uint32_t>> frames(4);
+    std::vector<std::thread> readers;
+    for (size_t k = 0; k < frames.size(); ++k) {
+      readers.emplace_back([&, k] {
+        if (k % 2) (void)shared.data();
+        frames[k] = compose_frame(shared);
+      });
+    }
+    for (auto& t : readers) t.join();
+    for (auto& f : frames) ASSERT_EQ(f, frames[0]);
+    ASSERT_EQ(frames[0][40 + 20 * 300], pixel_unit(premultiply(rgb8(0, 128, 255))));
+  }
+}
+
+}  // namespace
+}  // namespace ach
