@@ -1,8 +1,9 @@
-// Drawing and frame output at 1440 × 810 (/1) and 2880 × 1620 (/2). Each drawing figure is paired
-// with a reference doing the same work (cairo drawing the same shapes on its 8-bit surface, memcpy
-// of the float canvas), the two timed in alternation within one benchmark so that a busy machine
-// slows both alike: the counters give each side's median and their ratio. The machines are shared
-// and memory-bound figures move between runs; compare ratios, not times across runs.
+// Drawing and frame output at 1440 × 810 (/1) and 2880 × 1620 (/2). Each of our figures BM_<Op>/<s>
+// has a reference doing the same work in the same binary: BM_Cairo<Op>/<s> draws the same shapes
+// with cairo on its 8-bit surface, BM_Memcpy/<s> copies the float canvas once. Times are the
+// thread's processor time. Run with repetitions interleaved at random, so a busy machine slows
+// every figure alike, and compare ratios of medians within the run; bench/ratios.py prints them
+// (its header shows the command).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -352,75 +353,90 @@ cairo_surface_t* page_surface(int64_t s) {
 
 #endif
 
-// ---- pairs, timed in alternation ----
-
-// One side of a pair: `prepare` (untimed) then `run` (timed), once per iteration.
-struct Side {
-  std::function<void()> prepare;
-  std::function<void()> run;
-};
-
-// Each iteration runs a batch of kBatch runs of our side, then of the reference, timing every run.
-// Within a batch the work repeats over warm caches as a loop of one benchmark would (the first
-// run after the other side's batch is cold, and the median leaves it out); alternating the
-// batches lets a busy machine slow both alike.
-constexpr int kBatch = 6;
+// ---- timing ----
 
 // The thread's own processor time: a time slice given to another process on a shared machine
-// counts for neither side.
-double thread_us() {
+// does not count.
+double thread_seconds() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-void paired(benchmark::State& st, const Side& ours, const Side& ref) {
-  std::vector<double> a, b;
-  auto batch = [](const Side& side, std::vector<double>& times) {
-    for (int k = 0; k < kBatch; ++k) {
-      if (side.prepare) side.prepare();
-      const double t0 = thread_us();
-      side.run();
-      benchmark::ClobberMemory();
-      times.push_back(thread_us() - t0);
-    }
-  };
+// Runs `prepare` untimed and `run` timed, once per iteration.
+void timed(benchmark::State& st, const std::function<void()>& prepare, const std::function<void()>& run) {
   for (auto _ : st) {
-    batch(ours, a);
-    batch(ref, b);
+    if (prepare) prepare();
+    const double t0 = thread_seconds();
+    run();
+    benchmark::ClobberMemory();
+    st.SetIterationTime(thread_seconds() - t0);
   }
-  auto median = [](std::vector<double>& v) {
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-    return v[v.size() / 2];
-  };
-  const double ma = median(a), mb = median(b);
-  st.counters["ours_us"] = ma;
-  st.counters["ref_us"] = mb;
-  st.counters["ratio"] = ma / mb;
 }
 
-// Our drawing, repeated over one canvas as a screen redraws its page.
-Side ours_drawing(void (*draw)(Canvas&, float), int64_t s) {
-  auto c = std::make_shared<Canvas>(width_at(s), height_at(s), premultiply(kBack));
-  return Side{nullptr, [c, draw, s] { draw(*c, static_cast<float>(s)); }};
+// `iterations` fixes the count where each run needs a costly untimed preparation.
+void add(const std::string& name, std::function<void(benchmark::State&, int64_t)> body, int iterations = 0) {
+  for (int64_t s : {1, 2}) {
+    auto* b = benchmark::RegisterBenchmark((name + "/" + std::to_string(s)).c_str(),
+                                           [body, s](benchmark::State& st) { body(st, s); });
+    b->UseManualTime()->Unit(benchmark::kMicrosecond);
+    if (iterations) b->Iterations(iterations);
+  }
 }
 
-Side memcpy_of_canvas(int64_t s) {
+// ---- ours ----
+
+// A drawing repeated over one canvas, as a screen redraws its page.
+void drawing(benchmark::State& st, int64_t s, void (*draw)(Canvas&, float)) {
+  Canvas c(width_at(s), height_at(s), premultiply(kBack));
+  timed(st, nullptr, [&] { draw(c, static_cast<float>(s)); });
+}
+
+void memcpy_of_canvas(benchmark::State& st, int64_t s) {
   const size_t n = float_bytes(s) / sizeof(Pixel);
-  auto from = std::make_shared<std::vector<Pixel>>(n, Pixel{0.1f, 0.2f, 0.3f, 0.5f});
-  auto to = std::make_shared<std::vector<Pixel>>(n);
-  return Side{nullptr, [from, to] {
-                std::memcpy(static_cast<void*>(to->data()), from->data(), from->size() * sizeof(Pixel));
-              }};
+  std::vector<Pixel> from(n, Pixel{0.1f, 0.2f, 0.3f, 0.5f}), to(n);
+  timed(st, nullptr, [&] { std::memcpy(static_cast<void*>(to.data()), from.data(), n * sizeof(Pixel)); });
 }
 
-Side composing(Canvas (*make)(int64_t), int64_t s) {
-  auto c = std::make_shared<Canvas>(make(s));
-  auto out = std::make_shared<std::vector<uint32_t>>();
-  return Side{nullptr, [c, out] { compose_frame_into(*c, *out); }};
+void composing(benchmark::State& st, int64_t s, Canvas (*make)(int64_t)) {
+  const Canvas c = make(s);
+  std::vector<uint32_t> out;
+  timed(st, nullptr, [&] { compose_frame_into(c, out); });
+}
+
+// Clip on a fresh copy of an opaque page each time (clipping twice changes nothing more).
+void clipping(benchmark::State& st, int64_t s) {
+  Canvas page(width_at(s), height_at(s), premultiply(kBack));
+  (void)page.write();
+  Canvas c;
+  timed(
+      st,
+      [&] {
+        c = page;
+        (void)c.write();
+      },
+      [&] { draw_clip(c, static_cast<float>(s)); });
+}
+
+void pictures(benchmark::State& st, int64_t s) {
+  Canvas c(width_at(s), height_at(s), premultiply(kBack));
+  const Image im = test_picture();
+  timed(st, nullptr, [&] { draw_pictures(c, static_cast<float>(s), im); });
+}
+
+// The page drawn and turned into its frame: the whole work of a redraw.
+void page_frame(benchmark::State& st, int64_t s) {
+  Canvas c(width_at(s), height_at(s));
+  std::vector<uint32_t> out;
+  timed(st, nullptr, [&] {
+    draw_page(c, static_cast<float>(s));
+    compose_frame_into(c, out);
+  });
 }
 
 #if defined(ACH_HAVE_CAIRO)
+// ---- cairo ----
+
 struct CairoPage {
   cairo_surface_t* surf;
   cairo_t* cr;
@@ -429,55 +445,43 @@ struct CairoPage {
     cairo_destroy(cr);
     cairo_surface_destroy(surf);
   }
+  CairoPage(const CairoPage&) = delete;
+  CairoPage& operator=(const CairoPage&) = delete;
 };
 
-Side cairo_drawing(void (*draw)(cairo_t*, float), int64_t s) {
-  auto p = std::make_shared<CairoPage>(s);
-  return Side{nullptr, [p, draw, s] {
-                draw(p->cr, static_cast<float>(s));
-                cairo_surface_flush(p->surf);
-              }};
+void cairo_drawing(benchmark::State& st, int64_t s, void (*draw)(cairo_t*, float)) {
+  CairoPage p(s);
+  timed(st, nullptr, [&] {
+    draw(p.cr, static_cast<float>(s));
+    cairo_surface_flush(p.surf);
+  });
 }
 
-// Clip: ours on a fresh copy of an opaque page (clipping twice changes nothing more), cairo's with
-// DEST_IN (which clears what lies outside) on a fresh copy of its page.
-Side ours_clip(int64_t s) {
-  auto page = std::make_shared<Canvas>(width_at(s), height_at(s), premultiply(kBack));
-  (void)page->write();
-  auto c = std::make_shared<Canvas>();
-  return Side{[page, c] {
-                *c = *page;
-                (void)c->write();
-              },
-              [c, s] { draw_clip(*c, static_cast<float>(s)); }};
-}
-Side cairo_clip(int64_t s) {
-  auto page = std::make_shared<CairoPage>(s);
-  auto p = std::make_shared<CairoPage>(s);
-  const size_t bytes = static_cast<size_t>(cairo_image_surface_get_stride(p->surf)) * height_at(s);
-  return Side{[page, p, bytes] {
-                std::memcpy(cairo_image_surface_get_data(p->surf), cairo_image_surface_get_data(page->surf), bytes);
-                cairo_surface_mark_dirty(p->surf);
-              },
-              [p, s] {
-                cairo_t* cr = cairo_create(p->surf);
-                cairo_set_operator(cr, CAIRO_OPERATOR_DEST_IN);
-                cairo_set_source_rgba(cr, 0, 0, 0, 1);
-                cairo_round_rect(cr, 0, 0, width_at(s), height_at(s), 22.0 * static_cast<double>(s));
-                cairo_fill(cr);
-                cairo_destroy(cr);
-                cairo_surface_flush(p->surf);
-              }};
+// Clip: keep a fresh copy of the page only inside the rounded rectangle (DEST_IN also clears what
+// lies outside).
+void cairo_clipping(benchmark::State& st, int64_t s) {
+  CairoPage page(s), p(s);
+  const size_t bytes = static_cast<size_t>(cairo_image_surface_get_stride(p.surf)) * height_at(s);
+  timed(
+      st,
+      [&] {
+        std::memcpy(cairo_image_surface_get_data(p.surf), cairo_image_surface_get_data(page.surf), bytes);
+        cairo_surface_mark_dirty(p.surf);
+      },
+      [&] {
+        cairo_t* cr = cairo_create(p.surf);
+        cairo_set_operator(cr, CAIRO_OPERATOR_DEST_IN);
+        cairo_set_source_rgba(cr, 0, 0, 0, 1);
+        cairo_round_rect(cr, 0, 0, width_at(s), height_at(s), 22.0 * static_cast<double>(s));
+        cairo_fill(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(p.surf);
+      });
 }
 
-// Pictures: the 128 × 128 picture box-filtered into the rounded square; cairo's scaled with its
-// GOOD filter (a box filter when shrinking) into the same clip.
-Side ours_pictures(int64_t s) {
-  auto c = std::make_shared<Canvas>(width_at(s), height_at(s), premultiply(kBack));
-  auto im = std::make_shared<Image>(test_picture());
-  return Side{nullptr, [c, im, s] { draw_pictures(*c, static_cast<float>(s), *im); }};
-}
-Side cairo_pictures(int64_t s) {
+// Pictures: the 128 × 128 picture scaled into the rounded square with cairo's GOOD filter (a box
+// filter when shrinking, as ours).
+void cairo_pictures(benchmark::State& st, int64_t s) {
   const Image im = test_picture();
   cairo_surface_t* pic = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 128, 128);
   unsigned char* d = cairo_image_surface_get_data(pic);
@@ -490,73 +494,68 @@ Side cairo_pictures(int64_t s) {
       std::memcpy(d + y * stride + x * 4, &u, 4);
     }
   cairo_surface_mark_dirty(pic);
-  auto p = std::make_shared<CairoPage>(s);
-  auto pic_ref = std::shared_ptr<cairo_surface_t>(pic, cairo_surface_destroy);
-  return Side{nullptr, [p, pic_ref, s] {
-                const double k = static_cast<double>(s);
-                for (int n = 0; n < 54; ++n) {
-                  const double x = (40.0 + (n % 18) * 76.0) * k, y = (60.0 + (n / 18) * 200.0) * k, size = 64.0 * k;
-                  cairo_save(p->cr);
-                  cairo_round_rect(p->cr, x, y, size, size, 10 * k);
-                  cairo_clip(p->cr);
-                  cairo_translate(p->cr, x, y);
-                  cairo_scale(p->cr, size / 128.0, size / 128.0);
-                  cairo_set_source_surface(p->cr, pic_ref.get(), 0, 0);
-                  cairo_pattern_set_filter(cairo_get_source(p->cr), CAIRO_FILTER_GOOD);
-                  cairo_paint(p->cr);
-                  cairo_restore(p->cr);
-                }
-                cairo_surface_flush(p->surf);
-              }};
-}
-
-// The page drawn and turned into its frame, against cairo's page, whose surface is its frame.
-Side ours_page_frame(int64_t s) {
-  auto c = std::make_shared<Canvas>(width_at(s), height_at(s));
-  auto out = std::make_shared<std::vector<uint32_t>>();
-  return Side{nullptr, [c, out, s] {
-                draw_page(*c, static_cast<float>(s));
-                compose_frame_into(*c, *out);
-              }};
+  CairoPage p(s);
+  const double k = static_cast<double>(s);
+  timed(st, nullptr, [&] {
+    for (int n = 0; n < 54; ++n) {
+      const double x = (40.0 + (n % 18) * 76.0) * k, y = (60.0 + (n / 18) * 200.0) * k, size = 64.0 * k;
+      cairo_save(p.cr);
+      cairo_round_rect(p.cr, x, y, size, size, 10 * k);
+      cairo_clip(p.cr);
+      cairo_translate(p.cr, x, y);
+      cairo_scale(p.cr, size / 128.0, size / 128.0);
+      cairo_set_source_surface(p.cr, pic, 0, 0);
+      cairo_pattern_set_filter(cairo_get_source(p.cr), CAIRO_FILTER_GOOD);
+      cairo_paint(p.cr);
+      cairo_restore(p.cr);
+    }
+    cairo_surface_flush(p.surf);
+  });
+  cairo_surface_destroy(pic);
 }
 #endif
 
-void register_pairs() {
-  for (int64_t s : {1, 2}) {
-    const std::string at = "/" + std::to_string(s);
-    auto add = [&](const std::string& name, std::function<Side()> ours, std::function<Side()> ref) {
-      benchmark::RegisterBenchmark(("BM_" + name + at).c_str(), [ours, ref](benchmark::State& st) {
-        const Side a = ours(), b = ref();
-        paired(st, a, b);
-      })->Unit(benchmark::kMicrosecond);
-    };
+void register_all() {
+  struct Shape {
+    const char* name;
+    void (*ours)(Canvas&, float);
 #if defined(ACH_HAVE_CAIRO)
-    struct Shape {
-      const char* name;
-      void (*ours)(Canvas&, float);
-      void (*ref)(cairo_t*, float);
-    };
-    const Shape shapes[] = {{"FullRoundRect", draw_full, cairo_full}, {"Tiles", draw_tiles, cairo_tiles},
-                            {"Discs", draw_discs, cairo_discs},       {"Page", draw_page, cairo_page},
-                            {"Strokes", draw_strokes, cairo_strokes}, {"Rings", draw_rings, cairo_rings},
-                            {"Lines", draw_lines, cairo_lines},       {"Diamonds", draw_diamonds, cairo_diamonds},
-                            {"Stars", draw_stars, cairo_stars}};
-    for (const Shape& sh : shapes)
-      add(std::string(sh.name) + "VsCairo", [sh, s] { return ours_drawing(sh.ours, s); },
-          [sh, s] { return cairo_drawing(sh.ref, s); });
-    add("ClipVsCairo", [s] { return ours_clip(s); }, [s] { return cairo_clip(s); });
-    add("PicturesVsCairo", [s] { return ours_pictures(s); }, [s] { return cairo_pictures(s); });
-    add("PageFrameVsCairoPage", [s] { return ours_page_frame(s); }, [s] { return cairo_drawing(cairo_page, s); });
+    void (*ref)(cairo_t*, float);
 #endif
-    add("ComposeFlatPageVsMemcpy", [s] { return composing(page_canvas, s); }, [s] { return memcpy_of_canvas(s); });
-    add("ComposeBusyVsMemcpy", [s] { return composing(busy_canvas, s); }, [s] { return memcpy_of_canvas(s); });
+  };
+#if defined(ACH_HAVE_CAIRO)
+#define ACH_SHAPE(n, o, r) {n, o, r}
+#else
+#define ACH_SHAPE(n, o, r) {n, o}
+#endif
+  const Shape shapes[] = {ACH_SHAPE("FullRoundRect", draw_full, cairo_full), ACH_SHAPE("Tiles", draw_tiles, cairo_tiles),
+                          ACH_SHAPE("Discs", draw_discs, cairo_discs),       ACH_SHAPE("Page", draw_page, cairo_page),
+                          ACH_SHAPE("Strokes", draw_strokes, cairo_strokes), ACH_SHAPE("Rings", draw_rings, cairo_rings),
+                          ACH_SHAPE("Lines", draw_lines, cairo_lines),       ACH_SHAPE("Diamonds", draw_diamonds, cairo_diamonds),
+                          ACH_SHAPE("Stars", draw_stars, cairo_stars)};
+#undef ACH_SHAPE
+  for (const Shape& sh : shapes) {
+    add(std::string("BM_") + sh.name, [sh](benchmark::State& st, int64_t s) { drawing(st, s, sh.ours); });
+#if defined(ACH_HAVE_CAIRO)
+    add(std::string("BM_Cairo") + sh.name, [sh](benchmark::State& st, int64_t s) { cairo_drawing(st, s, sh.ref); });
+#endif
   }
+  add("BM_Clip", clipping, 40);
+  add("BM_Pictures", pictures);
+  add("BM_PageFrame", page_frame);
+#if defined(ACH_HAVE_CAIRO)
+  add("BM_CairoClip", cairo_clipping, 40);
+  add("BM_CairoPictures", cairo_pictures);
+#endif
+  add("BM_Memcpy", memcpy_of_canvas);
+  add("BM_ComposeFlatPage", [](benchmark::State& st, int64_t s) { composing(st, s, page_canvas); });
+  add("BM_ComposeBusy", [](benchmark::State& st, int64_t s) { composing(st, s, busy_canvas); });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  register_pairs();
+  register_all();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
