@@ -83,16 +83,21 @@ const Pixel* PixelArray::data() const {
 
 void PixelArray::copy_picture(const Block& from, Block& to) {
   RowSpans* sp = from.spans;
-  delete to.spans;
-  to.spans = nullptr;
   if (!sp) {
+    delete to.spans;
+    to.spans = nullptr;
     std::memcpy(static_cast<void*>(to.pixels), from.pixels, from.count * sizeof(Pixel));
     return;
   }
   // Another holder may be writing the segments out meanwhile: copy under its lock, and only the
-  // pixels that hold the picture.
+  // pixels that hold the picture. Segments of the same shape are copied into, not reallocated.
   std::lock_guard<std::mutex> lock(sp->lock);
-  to.spans = new RowSpans(*sp);
+  if (to.spans && to.spans->width == sp->width && to.spans->height == sp->height) {
+    to.spans->copy_from(*sp);
+  } else {
+    delete to.spans;
+    to.spans = new RowSpans(*sp);
+  }
   if (sp->held.load(std::memory_order_relaxed) == 0) {
     std::memcpy(static_cast<void*>(to.pixels), from.pixels, from.count * sizeof(Pixel));
     return;

@@ -1,6 +1,7 @@
 #include "gfx/row_spans.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -28,6 +29,28 @@ void fill_pixels(Pixel* p, size_t n, const Pixel& c) {
 #else
   for (size_t i = 0; i < n; ++i) p[i] = c;
 #endif
+}
+
+// n copies of one pixel, streamed when the run is long (the caller fences); true when streamed.
+bool fill_run(Pixel* p, size_t n, const Pixel& c) {
+#if defined(__SSE2__)
+  if (n >= static_cast<size_t>(kStreamRun)) {
+    const __m128 v = _mm_loadu_ps(&c.r);
+    float* f = &p->r;
+    size_t i = 0;
+    while (i < n && (reinterpret_cast<uintptr_t>(f + 4 * i) & 63u) != 0) _mm_storeu_ps(f + 4 * i++, v);
+    for (; i + 4 <= n; i += 4) {
+      _mm_stream_ps(f + 4 * i, v);
+      _mm_stream_ps(f + 4 * i + 4, v);
+      _mm_stream_ps(f + 4 * i + 8, v);
+      _mm_stream_ps(f + 4 * i + 12, v);
+    }
+    for (; i < n; ++i) _mm_storeu_ps(f + 4 * i, v);
+    return true;
+  }
+#endif
+  fill_pixels(p, n, c);
+  return false;
 }
 
 // The premultiplied source of blend_run at strength K (K == 1: the colour itself, opaque).
@@ -101,6 +124,13 @@ RowSpans::RowSpans(const RowSpans& o)
   held.store(o.held.load(std::memory_order_relaxed), std::memory_order_relaxed);
 }
 
+void RowSpans::copy_from(const RowSpans& o) {
+  is_held = o.is_held;
+  colour = o.colour;
+  row_held = o.row_held;
+  held.store(o.held.load(std::memory_order_relaxed), std::memory_order_relaxed);
+}
+
 void RowSpans::write_out(Pixel* base, size_t k) {
   const uint32_t j = static_cast<uint32_t>(k / per_row), s = static_cast<uint32_t>(k % per_row);
   const uint32_t a = begin_of(s), b = end_of(s);
@@ -112,13 +142,32 @@ void RowSpans::write_out(Pixel* base, size_t k) {
 
 void RowSpans::write_out_all(Pixel* base) {
   if (held.load(std::memory_order_relaxed) == 0) return;
+  // Neighbouring held segments of one colour go out as one run, long runs streamed past the cache
+  // as the opaque fills once were: nothing is read just to be overwritten.
+  bool streamed = false;
   for (uint32_t j = 0; j < height; ++j) {
     if (row_held[j] == 0) continue;
-    for (uint32_t s = 0; s < per_row; ++s) {
-      const size_t k = index(j, s);
-      if (is_held[k]) write_out(base, k);
+    Pixel* row = base + static_cast<size_t>(j) * width;
+    const size_t k0 = index(j, 0);
+    for (uint32_t s = 0; s < per_row;) {
+      if (!is_held[k0 + s]) {
+        ++s;
+        continue;
+      }
+      const Pixel& c = colour[k0 + s];
+      uint32_t e = s + 1;
+      while (e < per_row && is_held[k0 + e] && std::memcmp(&colour[k0 + e], &c, sizeof c) == 0) ++e;
+      const uint32_t a = begin_of(s), b = end_of(e - 1);
+      streamed |= fill_run(row + a, b - a, c);
+      std::memset(&is_held[k0 + s], 0, e - s);
+      s = e;
     }
+    row_held[j] = 0;
   }
+  held.store(0, std::memory_order_relaxed);
+#if defined(__SSE2__)
+  if (streamed) _mm_sfence();
+#endif
 }
 
 void RowSpans::write_out_all_locked(Pixel* base) {

@@ -32,6 +32,7 @@ struct RowSpans {
 
   RowSpans(uint32_t w, uint32_t h, Pixel fill);
   RowSpans(const RowSpans& o);  // copies the bookkeeping (the caller holds o.lock)
+  void copy_from(const RowSpans& o);  // the same into these of the same size, reusing their storage
 
   size_t index(uint32_t j, uint32_t s) const { return static_cast<size_t>(j) * per_row + s; }
   uint32_t begin_of(uint32_t s) const { return s * kSpan; }

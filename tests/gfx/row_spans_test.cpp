@@ -173,6 +173,22 @@ TEST(HeldRows, CopiesKeepTheirOwnPicture) {
   EXPECT_TRUE(same_bytes(d, pd));
   EXPECT_EQ(a.at(70, 8), premultiply(rgb8(200, 10, 10)));
   EXPECT_EQ(b.at(30, 8), premultiply(rgb8(10, 200, 10)));
+
+  // assign copies the picture into storage of its own: one of the same shape with segments of
+  // its own, one of another shape, and a plain array.
+  Canvas pic(100, 20, Pixel{0, 0, 0, 1});
+  fill_round_rect(pic, 7, 3, 60, 12, 4, rgb8(90, 90, 200, 0.5f));
+  for (Canvas into : {Canvas(100, 20), Canvas(20, 100), plain_canvas(100, 20, Pixel{})}) {
+    into.width = 100, into.height = 20;
+    into.pixels.assign(pic.pixels);
+    EXPECT_FALSE(into.pixels.same_as(pic.pixels));
+    EXPECT_TRUE(same_bytes(into, pic));
+    fill_circle(into, 30, 10, 8, rgb8(250, 250, 0));
+    EXPECT_FALSE(same_bytes(into, pic));
+  }
+  Canvas plain_pic = plain_canvas(100, 20, Pixel{0, 0, 0, 1});
+  fill_round_rect(plain_pic, 7, 3, 60, 12, 4, rgb8(90, 90, 200, 0.5f));
+  EXPECT_TRUE(same_bytes(pic, plain_pic));
 }
 
 // Readers on several threads at once (frame workers, a shared cached picture) all see the whole
