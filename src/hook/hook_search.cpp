@@ -40,17 +40,19 @@ bool both_found(const std::optional<std::vector<ImportSlot>>& slots) {
 
 }  // namespace
 
+bool system_module_path(std::string_view path) { return contains(ascii_lower(path), "\\windows\\"); }
+
 int module_rank(const ModuleInfo& m) {
   std::string name = ascii_lower(m.name);
   if (contains(name, "-image-")) return 0;
   if (name.starts_with("game_") || name.ends_with(".exe")) return 1;
-  return contains(ascii_lower(m.path), "\\windows\\") ? 3 : 2;
+  return system_module_path(m.path) ? 3 : 2;
 }
 
 bool module_searched(const ModuleInfo& m) {
   std::string name = ascii_lower(m.name);
   if (name.starts_with("libhttpclient")) return false;
-  if (contains(ascii_lower(m.path), "\\windows\\") && !has_game_mark(name)) return false;
+  if (system_module_path(m.path) && !has_game_mark(name)) return false;
   return true;
 }
 
@@ -136,16 +138,15 @@ bool HookSearch::slots_bound(const ChosenModule& chosen) {
     auto target = p_.read_pointer(chosen.module.base + rva);
     if (!target) return false;
     MemoryFacts facts = p_.query_memory(*target);
-    if (!facts.committed || !facts.executable || facts.guard || facts.allocation_base == chosen.module.base)
-      return false;
+    if (!live_code(facts) || facts.allocation_base == chosen.module.base) return false;
   }
   return true;
 }
 
-bool HookSearch::is_library_export(uint64_t address, std::string_view name) {
-  MemoryFacts facts = p_.query_memory(address);
+bool exported_at(ProcessMemory& memory, uint64_t address, std::string_view name) {
+  MemoryFacts facts = memory.query_memory(address);
   if (!facts.committed) return false;
-  auto image = p_.memory_image(facts.allocation_base);
+  auto image = memory.memory_image(facts.allocation_base);
   if (!image) return false;
   auto rva = find_export(*image, name);
   return rva && facts.allocation_base + *rva == address;
@@ -178,7 +179,7 @@ HookEnd HookSearch::run() {
   uint64_t target[2] = {0, 0};
   for (int i = 0; i < 2; ++i) {
     auto value = p_.read_pointer(slot[i]);
-    if (!value || !is_library_export(*value, body_function_names[i])) {
+    if (!value || !exported_at(p_, *value, body_function_names[i])) {
       log(format("{} is already taken by another mod: Achievements stays off. Take the other achievements mod out "
                  "of mods\\ to use this one.",
                  body_function_names[i]));

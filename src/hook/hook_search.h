@@ -23,6 +23,8 @@ inline constexpr std::string_view body_function_names[2] = {body_bytes_name, bod
 
 // 0 for "-image-" modules, 1 for "game_*" and "*.exe", 2 for the rest, 3 for the rest under \windows\.
 int module_rank(const ModuleInfo& m);
+// A module under the system folder: its lower-cased path holds a "windows" folder.
+bool system_module_path(std::string_view path);
 // False for the HTTP library itself and for system modules without a game mark.
 bool module_searched(const ModuleInfo& m);
 // The modules a search pass walks, in the order it walks them (stable by rank).
@@ -35,13 +37,31 @@ struct MemoryFacts {
   uint64_t allocation_base = 0;
 };
 
-class HookPlatform {
+// This process's modules and memory as the redirections see them: read without faulting, and one
+// pointer-sized slot written at a time. The hook thread and the game input hold share it.
+class ProcessMemory {
  public:
-  virtual ~HookPlatform() = default;
+  virtual ~ProcessMemory() = default;
   // The process's modules in enumeration order (at most 2048).
   virtual std::vector<ModuleInfo> modules() = 0;
   // A reader over a loaded image's memory at `base`; never faults.
   virtual std::unique_ptr<ImageReader> memory_image(uint64_t base) = 0;
+  // The pointer-sized value at an address of this process, read without faulting.
+  virtual std::optional<uint64_t> read_pointer(uint64_t address) = 0;
+  virtual MemoryFacts query_memory(uint64_t address) = 0;
+  // Writes one import slot; gives the value it held, or nothing when it could not be written.
+  virtual std::optional<uint64_t> swap_slot(uint64_t slot, uint64_t value) = 0;
+};
+
+// Committed, executable memory that is not a guard page: where a bound slot leads.
+inline bool live_code(const MemoryFacts& f) { return f.committed && f.executable && !f.guard; }
+
+// Whether `address` is the export `name` of the image that begins at the base of its allocation:
+// a slot still leading to the library's own function, not to another mod's detour.
+bool exported_at(ProcessMemory& memory, uint64_t address, std::string_view name);
+
+class HookPlatform : public ProcessMemory {
+ public:
   // The whole file (opened for shared read, write and delete), or nothing.
   virtual std::optional<std::vector<uint8_t>> read_file(const std::string& path) = 0;
   // A set environment variable's value.
@@ -53,11 +73,6 @@ class HookPlatform {
   virtual std::vector<std::string> list_folder(const std::string& folder) = 0;
   virtual uint64_t now_ms() = 0;  // monotonic
   virtual void sleep_ms(uint32_t ms) = 0;
-  // The pointer-sized value at an address of this process, read without faulting.
-  virtual std::optional<uint64_t> read_pointer(uint64_t address) = 0;
-  virtual MemoryFacts query_memory(uint64_t address) = 0;
-  // Writes one import slot; gives the value it held, or nothing when it could not be written.
-  virtual std::optional<uint64_t> swap_slot(uint64_t slot, uint64_t value) = 0;
   virtual void set_saved_targets(uint64_t bytes_target, uint64_t string_target) = 0;
   virtual uint64_t bytes_detour() = 0;
   virtual uint64_t string_detour() = 0;
@@ -89,7 +104,6 @@ class HookSearch {
   std::optional<ChosenModule> search_game_folders();
   std::optional<std::vector<ImportSlot>> search_file(const std::string& path, bool& readable);
   bool slots_bound(const ChosenModule& chosen);
-  bool is_library_export(uint64_t address, std::string_view name);
   bool timed_out();
   void log(const std::string& line) {
     if (log_) log_(line);

@@ -1,1 +1,1 @@
-ach_area(input DEPS base)
+ach_area(input DEPS base WIN_LIBS hid setupapi)

@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "base/log.h"
+#include "block/input_hold_win.h"
+#include "input/pad_input_win.h"
 #include "lang/lang.h"
 #include "progress/progress_store.h"
 #include "runtime/platform_hold.h"
@@ -82,8 +84,9 @@ class WindowsRuntimePlatform final : public RuntimePlatform {
 
   std::vector<std::string> preferred_ui_languages() override { return ach::preferred_ui_languages(); }
 
-  // Pads are not read yet: the XInput and PlayStation readers plug in here.
-  void start_pad_threads() override {}
+  void start_pad_threads() override {
+    if (!pads_) pads_ = open_pads(LogFn(&write_log));
+  }
 
   bool start_thread(std::function<void()> body) override {
     try {
@@ -102,12 +105,16 @@ class WindowsRuntimePlatform final : public RuntimePlatform {
 
   void pump_messages() override { ach::pump_messages(); }
   WindowId find_game_window() override { return as_id(ach::find_game_window()); }
-  void hold_late_pad_library() override {}
+  void hold_late_pad_library() override { hold_sdl3_now(LogFn(&write_log)); }
   ClientArea read_client_area(WindowId game_window) override { return ach::read_client_area(as_hwnd(game_window)); }
   bool is_foreground(WindowId window) override { return ach::is_foreground(as_hwnd(window)); }
 
   bool key_down(uint8_t vk) override { return (GetAsyncKeyState(vk) & 0x8000) != 0; }
-  PadsNow poll_pads() override { return {}; }
+  PadsNow poll_pads() override {
+    if (!pads_) return {};
+    PadPoll now = ach::poll_pads(*pads_, PadClock::now());
+    return {now.xinput, now.playstation};
+  }
   void publish_input_hold(bool hold) override { publish_input_hold_flag(hold); }
 
   void find_other_overlays(std::vector<WindowId>& out) override {
@@ -134,6 +141,7 @@ class WindowsRuntimePlatform final : public RuntimePlatform {
  private:
   HANDLE timer_ = nullptr;
   OverlayWindows windows_;
+  std::shared_ptr<PadInput> pads_;
 };
 
 }  // namespace

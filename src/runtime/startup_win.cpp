@@ -10,6 +10,7 @@
 #include "base/fmt.h"
 #include "base/log.h"
 #include "base/utf.h"
+#include "block/input_hold_win.h"
 #include "hook/hook_thread.h"
 #include "progress/report.h"
 #include "runtime/data_folder.h"
@@ -67,8 +68,9 @@ void start_hook_thread(ReportSender sender) {
   spawn([sender = std::move(sender)]() mutable { run_hook_thread(std::move(sender), LogFn(&write_log)); });
 }
 
-// The game input hold has no thread body yet; until it does, nothing is started here.
-void start_input_hold_thread() {}
+void start_input_hold_thread() {
+  spawn([] { run_input_hold_thread(LogFn(&write_log)); });
+}
 
 void start_runtime_thread(ReportReceiver receiver, std::filesystem::path data_folder) {
   spawn([receiver = std::move(receiver), data_folder = std::move(data_folder)]() mutable {

@@ -1,0 +1,1 @@
+ach_area(block DEPS base hook input)

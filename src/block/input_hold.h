@@ -1,0 +1,77 @@
+#pragma once
+// The game input hold: the start-up step and the module passes of the input hold thread, and the
+// SDL3 step the runtime thread runs with every game window search. The system sits behind
+// HoldPlatform (input_hold_win.cpp over this process; a fake in tests).
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/log.h"
+#include "block/dispatch_slot.h"
+#include "hook/hook_search.h"
+
+namespace ach {
+
+class HoldPlatform : public ProcessMemory, public CodeReader {
+ public:
+  // The module that holds this code.
+  virtual uint64_t own_module() = 0;
+  // Loads a library by name or full path; its base, or 0.
+  virtual uint64_t load_library(const std::string& name) = 0;
+  // An export of a loaded module by name or ordinal; 0 when missing.
+  virtual uint64_t function(uint64_t module, const char* name) = 0;
+  virtual uint64_t function_by_ordinal(uint64_t module, uint16_t ordinal) = 0;
+  virtual std::optional<std::string> env(const char* name) = 0;
+  virtual bool write_inline_jump(uint64_t target, uint64_t detour) = 0;
+  // A loaded module by name, kept loaded until released; 0 when it is not loaded.
+  virtual uint64_t hold_loaded_module(const char* name) = 0;
+  // Keeps a module of the enumeration loaded while its slots are read and written; false when it
+  // is already gone.
+  virtual bool hold_module(uint64_t base) = 0;
+  virtual void release_module(uint64_t base) = 0;
+  virtual void sleep_ms(uint32_t ms) = 0;
+};
+
+// What the start-up step redirected inline.
+struct InlineHold {
+  bool keyboard = false;
+  bool xinput = false;
+};
+
+inline constexpr int kHoldPasses = 30;
+
+// Saves the real keyboard state and the extended XInput read, and writes the inline jumps over
+// GetAsyncKeyState and XInputGetState where their prologue allows; logs what was held.
+InlineHold hold_inline(HoldPlatform& p, const LogFn& log);
+
+// The module passes: import slots of the game's modules for XInputGetState (xinput1_4 only when it
+// is not held inline, xinput1_3, xinput9_1_0) and GetAsyncKeyState (only when not held inline).
+class ModulePasses {
+ public:
+  ModulePasses(HoldPlatform& p, LogFn log, uint64_t own_module, InlineHold inline_hold)
+      : p_(p), log_(std::move(log)), own_(own_module), inline_(inline_hold) {}
+  void run_pass();
+  const std::set<uint64_t>& hooked_modules() const { return hooked_; }
+
+ private:
+  bool rewrite_slot(uint64_t slot, std::string_view name, uint64_t detour, bool keyboard);
+
+  HoldPlatform& p_;
+  LogFn log_;
+  uint64_t own_;
+  InlineHold inline_;
+  std::set<uint64_t> hooked_;
+};
+
+// The input hold thread's whole work: the start-up step, then 30 module passes, 1 s apart for the
+// first ten and 10 s apart after that.
+void run_input_hold(HoldPlatform& p, const LogFn& log);
+
+// Redirects SDL3's dispatch slots of SDL_GetGamepadButton and SDL_GetGamepadAxis when SDL3 is
+// loaded and they still lead into it. Cheap when SDL3 is absent or already held.
+void hold_sdl3(HoldPlatform& p, const LogFn& log);
+
+}  // namespace ach

@@ -1,0 +1,116 @@
+#include "block/input_hold_win.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+#include "base/utf.h"
+#include "block/inline_jump.h"
+#include "block/input_hold.h"
+#include "hook/process_win.h"
+
+namespace ach {
+
+namespace {
+
+void* at(uint64_t address) { return reinterpret_cast<void*>(static_cast<uintptr_t>(address)); }
+
+class WinCodeMemory final : public CodeMemory {
+ public:
+  MemoryFacts query(uint64_t address) override { return query_memory(address); }
+  bool read(uint64_t address, std::span<uint8_t> out) override { return read_process_memory(address, out); }
+  std::optional<uint32_t> make_writable(uint64_t address, std::size_t length) override {
+    DWORD previous = 0;
+    if (!VirtualProtect(at(address), length, PAGE_EXECUTE_READWRITE, &previous)) return std::nullopt;
+    return previous;
+  }
+  void restore_protection(uint64_t address, std::size_t length, uint32_t protection) override {
+    DWORD ignored = 0;
+    VirtualProtect(at(address), length, protection, &ignored);
+  }
+  void store_pair(uint64_t address, uint8_t first, uint8_t second) override {
+    const uint16_t pair = static_cast<uint16_t>(first | second << 8);
+    if (address % 2 == 0) {
+      __atomic_store_n(static_cast<uint16_t*>(at(address)), pair, __ATOMIC_RELEASE);
+    } else {
+      std::memcpy(at(address), &pair, 2);
+    }
+  }
+  void write(uint64_t address, std::span<const uint8_t> bytes) override {
+    std::memcpy(at(address), bytes.data(), bytes.size());
+  }
+  void flush(uint64_t address, std::size_t length) override {
+    FlushInstructionCache(GetCurrentProcess(), at(address), length);
+  }
+};
+
+uint64_t module_base(HMODULE m) { return reinterpret_cast<uintptr_t>(m); }
+
+class WinHoldPlatform final : public HoldPlatform {
+ public:
+  std::vector<ModuleInfo> modules() override { return process_.modules(); }
+  std::unique_ptr<ImageReader> memory_image(uint64_t base) override { return process_.memory_image(base); }
+  std::optional<uint64_t> read_pointer(uint64_t address) override { return process_.read_pointer(address); }
+  MemoryFacts query_memory(uint64_t address) override { return process_.query_memory(address); }
+  std::optional<uint64_t> swap_slot(uint64_t slot, uint64_t value) override { return process_.swap_slot(slot, value); }
+  bool read(uint64_t address, std::span<uint8_t> out) override { return read_process_memory(address, out); }
+
+  uint64_t own_module() override {
+    HMODULE m = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCWSTR>(&run_input_hold_thread), &m))
+      return 0;
+    return module_base(m);
+  }
+  uint64_t load_library(const std::string& name) override { return module_base(LoadLibraryW(widen(name).c_str())); }
+  uint64_t function(uint64_t module, const char* name) override {
+    return reinterpret_cast<uintptr_t>(GetProcAddress(static_cast<HMODULE>(at(module)), name));
+  }
+  uint64_t function_by_ordinal(uint64_t module, uint16_t ordinal) override {
+    return reinterpret_cast<uintptr_t>(
+        GetProcAddress(static_cast<HMODULE>(at(module)), reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(ordinal))));
+  }
+  std::optional<std::string> env(const char* name) override { return process_.env(name); }
+  bool write_inline_jump(uint64_t target, uint64_t detour) override {
+    WinCodeMemory code;
+    return ach::write_inline_jump(code, target, detour);
+  }
+  uint64_t hold_loaded_module(const char* name) override {
+    HMODULE m = nullptr;
+    if (!GetModuleHandleExW(0, widen(name).c_str(), &m)) return 0;
+    return module_base(m);
+  }
+  bool hold_module(uint64_t base) override {
+    HMODULE m = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, static_cast<LPCWSTR>(at(base)), &m)) return false;
+    if (module_base(m) == base) return true;
+    FreeLibrary(m);
+    return false;
+  }
+  void release_module(uint64_t base) override { FreeLibrary(static_cast<HMODULE>(at(base))); }
+  void sleep_ms(uint32_t ms) override { Sleep(ms); }
+
+ private:
+  WinHookPlatform process_;
+};
+
+}  // namespace
+
+void run_input_hold_thread(LogFn log) noexcept {
+  try {
+    WinHoldPlatform platform;
+    run_input_hold(platform, log);
+  } catch (...) {
+    // Every redirection is whole or not written at all; the thread just ends.
+  }
+}
+
+void hold_sdl3_now(const LogFn& log) noexcept {
+  try {
+    WinHoldPlatform platform;
+    hold_sdl3(platform, log);
+  } catch (...) {
+  }
+}
+
+}  // namespace ach

@@ -1,0 +1,14 @@
+#pragma once
+// The game input hold in this process (Windows build only).
+#include "base/log.h"
+
+namespace ach {
+
+// The input hold thread's body: the inline redirections, then the 30 module passes. Returns when
+// done (about three and a half minutes after it started).
+void run_input_hold_thread(LogFn log) noexcept;
+
+// The SDL3 step, run by the runtime thread with every game window search.
+void hold_sdl3_now(const LogFn& log) noexcept;
+
+}  // namespace ach

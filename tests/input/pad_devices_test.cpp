@@ -1,0 +1,287 @@
+#include "input/pad_devices.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace ach {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(XInputSchedule, AbsentUsersAskedEveryTwoSecondsConnectedOnesEveryPass) {
+  const PadClock::time_point t0{std::chrono::hours(5)};
+  XInputUsers users(t0);
+  std::map<uint32_t, PadButtons> present{{0, pad::A}, {2, pad::LB | pad::Down}};
+  std::vector<uint32_t> asked;
+  auto ask = [&](uint32_t user, PadButtons& b) {
+    asked.push_back(user);
+    auto it = present.find(user);
+    if (it == present.end()) return false;
+    b = it->second;
+    return true;
+  };
+  auto pass_at = [&](PadClock::duration since_start) {
+    asked.clear();
+    return users.poll(t0 + since_start, ask);
+  };
+
+  // Every index counts as connected until first asked.
+  EXPECT_EQ(pass_at(0ms), pad::A | pad::LB | pad::Down);
+  EXPECT_EQ(asked, (std::vector<uint32_t>{0, 1, 2, 3}));
+  for (auto t : {40ms, 1000ms, 2000ms}) {  // "more than 2 s": 2 s itself is not yet a rescan
+    EXPECT_EQ(pass_at(t), pad::A | pad::LB | pad::Down);
+    EXPECT_EQ(asked, (std::vector<uint32_t>{0, 2}));
+  }
+  EXPECT_EQ(pass_at(2001ms), pad::A | pad::LB | pad::Down);
+  EXPECT_EQ(asked, (std::vector<uint32_t>{0, 1, 2, 3}));
+
+  // A pad plugged into index 1 shows at the next rescan, not before; one pulled from 0 is dropped
+  // on the next pass and then asked only with the rescans.
+  present[1] = pad::B;
+  present.erase(0);
+  EXPECT_EQ(pass_at(2041ms), pad::LB | pad::Down);
+  EXPECT_EQ(asked, (std::vector<uint32_t>{0, 2}));
+  EXPECT_EQ(pass_at(2081ms), pad::LB | pad::Down);
+  EXPECT_EQ(asked, (std::vector<uint32_t>{2}));
+  EXPECT_EQ(pass_at(4002ms), pad::B | pad::LB | pad::Down);
+  EXPECT_EQ(asked, (std::vector<uint32_t>{0, 1, 2, 3}));
+  EXPECT_EQ(pass_at(4042ms), pad::B | pad::LB | pad::Down);
+  EXPECT_EQ(asked, (std::vector<uint32_t>{1, 2}));
+}
+
+// ---- PlayStation pads: finder and readers over fake devices ---------------------------------------
+
+struct FakeDeviceSpec {
+  std::optional<HidAttributes> attributes;
+  std::deque<std::optional<std::vector<uint8_t>>> reports;  // nothing: the read fails
+  std::size_t claimed_length = 0;                             // a length beyond the bytes given
+};
+
+struct Journal {
+  std::vector<std::string> events;
+  int open_devices = 0;
+};
+
+class FakeDevice : public HidDevice {
+ public:
+  FakeDevice(std::string name, FakeDeviceSpec& spec, Journal& j) : name_(std::move(name)), spec_(spec), j_(j) {
+    ++j_.open_devices;
+  }
+  ~FakeDevice() override {
+    --j_.open_devices;
+    j_.events.push_back("close " + name_);
+  }
+  std::optional<HidAttributes> attributes() override { return spec_.attributes; }
+  std::optional<std::size_t> read_report(std::span<uint8_t> buf) override {
+    if (spec_.reports.empty() || !spec_.reports.front()) return std::nullopt;
+    std::vector<uint8_t> r = *spec_.reports.front();
+    spec_.reports.pop_front();
+    std::size_t n = std::min(r.size(), buf.size());
+    std::copy_n(r.begin(), n, buf.begin());
+    return spec_.claimed_length ? spec_.claimed_length : n;
+  }
+
+ private:
+  std::string name_;
+  FakeDeviceSpec& spec_;
+  Journal& j_;
+};
+
+std::string narrow16(const std::u16string& s) {
+  std::string out;
+  for (char16_t c : s) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+  return out.size() > 24 ? out.substr(0, 8) + "..." : out;
+}
+
+struct FakeSystem : HidSystem {
+  Journal journal;
+  bool list_opens = true;
+  bool threads_start = true;
+  std::vector<std::u16string> paths;
+  std::map<std::u16string, FakeDeviceSpec> devices;  // a path without an entry cannot be opened
+  std::vector<std::function<void()>> readers;
+
+  std::optional<std::vector<std::u16string>> present_paths() override {
+    if (!list_opens) return std::nullopt;
+    return paths;
+  }
+  std::unique_ptr<HidDevice> open(const std::u16string& path) override {
+    journal.events.push_back("open " + narrow16(path));
+    auto it = devices.find(path);
+    if (it == devices.end()) return nullptr;
+    return std::make_unique<FakeDevice>(narrow16(path), it->second, journal);
+  }
+  bool start_thread(std::function<void()> body) override {
+    if (!threads_start) return false;
+    readers.push_back(std::move(body));
+    return true;
+  }
+  void run_readers() {
+    auto bodies = std::move(readers);
+    readers.clear();
+    for (auto& b : bodies) b();
+  }
+};
+
+std::vector<uint8_t> buttons_report(uint8_t b0, uint8_t b1 = 0) {
+  std::vector<uint8_t> r(10, 0);
+  r[0] = 0x01;
+  r[5] = b0;
+  r[6] = b1;
+  return r;
+}
+
+struct FinderTest : ::testing::Test {
+  PlayStationPads pads;
+  FakeSystem sys;
+  std::vector<std::string> logs;
+  LogFn log = [this](std::string_view s) { logs.emplace_back(s); };
+  void pass() { run_pad_finder_pass(pads, sys, log); }
+};
+
+TEST_F(FinderTest, TakesPlayStationPadsOnlyAndAsksOthersAgainNextPass) {
+  sys.paths = {u"hid#mouse", u"hid#ds5", u"hid#broken", u"hid#locked"};
+  sys.devices[u"hid#mouse"].attributes = HidAttributes{0x046D, 0xC077};
+  sys.devices[u"hid#ds5"].attributes = HidAttributes{0x054C, 0x0CE6};
+  sys.devices[u"hid#broken"].attributes = std::nullopt;  // attributes cannot be read
+  // "locked" has no device: opening it fails.
+  pass();
+  EXPECT_EQ(logs, std::vector<std::string>{"PlayStation pad found (054c:0ce6)"});
+  EXPECT_EQ(pads.size(), 1u);
+  EXPECT_EQ(pads.states(), kPadAlive);
+  ASSERT_EQ(sys.readers.size(), 1u);
+  EXPECT_EQ(sys.journal.open_devices, 1);  // the pad's, held by its reader; the others are closed
+  EXPECT_EQ(sys.journal.events,
+            (std::vector<std::string>{"open hid#mouse", "close hid#mouse", "open hid#ds5", "open hid#broken",
+                                      "close hid#broken", "open hid#locked"}));
+
+  // The registered pad is not opened again; everything else is tried again.
+  sys.journal.events.clear();
+  pass();
+  EXPECT_EQ(logs.size(), 1u);
+  for (const std::string& e : sys.journal.events) EXPECT_EQ(e.find("ds5"), std::string::npos) << e;
+  EXPECT_EQ(sys.journal.events.size(), 5u);
+}
+
+TEST_F(FinderTest, AVanishedPadIsDroppedAndFoundAgain) {
+  const std::u16string path = u"hid#ds4";
+  sys.paths = {path};
+  FakeDeviceSpec& dev = sys.devices[path];
+  dev.attributes = HidAttributes{0x054C, 0x05C4};
+  pass();
+  ASSERT_EQ(sys.readers.size(), 1u);
+
+  // Cross + L1, then the pad is unplugged mid-read.
+  dev.reports = {buttons_report(0x28, 0x01), std::nullopt};
+  sys.run_readers();
+  EXPECT_EQ(pads.states(), 0u);  // dead, still registered until the next pass
+  EXPECT_EQ(pads.size(), 1u);
+  EXPECT_EQ(sys.journal.open_devices, 0);
+  ASSERT_GE(logs.size(), 2u);
+  EXPECT_EQ(logs.back(), "PlayStation pad gone");
+  // The device is closed before the line is written.
+  EXPECT_EQ(sys.journal.events.back(), "close hid#ds4");
+
+  // Plugged back in: the next pass drops the dead pad and finds it again.
+  pass();
+  EXPECT_EQ(logs, (std::vector<std::string>{"PlayStation pad found (054c:05c4)", "PlayStation pad gone",
+                                            "PlayStation pad found (054c:05c4)"}));
+  EXPECT_EQ(pads.size(), 1u);
+  EXPECT_EQ(pads.states(), kPadAlive);
+}
+
+TEST(PadReader, StateFollowsRecognisedReportsOnly) {
+  Journal j;
+  FakeDeviceSpec spec;
+  spec.reports = {buttons_report(0x08), buttons_report(0x24, 0x02), std::vector<uint8_t>(78, 0x31),
+                  std::vector<uint8_t>{0x01, 0, 0}, std::nullopt};
+  PlayStationPad pad;
+  std::vector<uint32_t> states;
+  // A device that records the pad's state word before each read.
+  struct Watch : FakeDevice {
+    Watch(FakeDeviceSpec& s, Journal& j, PlayStationPad& p, std::vector<uint32_t>& out)
+        : FakeDevice("pad", s, j), pad(p), out(out) {}
+    std::optional<std::size_t> read_report(std::span<uint8_t> buf) override {
+      out.push_back(pad.state.load());
+      return FakeDevice::read_report(buf);
+    }
+    PlayStationPad& pad;
+    std::vector<uint32_t>& out;
+  };
+  std::vector<std::string> logs;
+  run_pad_reader(pad, std::make_unique<Watch>(spec, j, pad, states), 0x05C4,
+                 [&](std::string_view s) { logs.emplace_back(s); });
+  // Alive with nothing pressed; centred hat and no buttons; Down + cross + R1; the 0x31 and the
+  // short report leave it as it was.
+  EXPECT_EQ(states, (std::vector<uint32_t>{kPadAlive, kPadAlive, kPadAlive | pad::Down | pad::A | pad::RB,
+                                           kPadAlive | pad::Down | pad::A | pad::RB,
+                                           kPadAlive | pad::Down | pad::A | pad::RB}));
+  EXPECT_EQ(pad.state.load(), 0u);
+  EXPECT_EQ(logs, std::vector<std::string>{"PlayStation pad gone"});
+}
+
+TEST(PadReader, ALengthBeyondTheBufferIsCutToIt) {
+  Journal j;
+  FakeDeviceSpec spec;
+  spec.reports = {buttons_report(0x48), std::nullopt};
+  spec.claimed_length = 4096;  // a driver that reports more than it could have written
+  PlayStationPad pad;
+  std::vector<std::string> logs;
+  run_pad_reader(pad, std::make_unique<FakeDevice>("pad", spec, j), 0x05C4,
+                 [&](std::string_view s) { logs.emplace_back(s); });
+  EXPECT_EQ(logs, std::vector<std::string>{"PlayStation pad gone"});
+}
+
+TEST_F(FinderTest, PathLengthsListFailureAndRefusedThreads) {
+  const std::u16string longest(kMaxPadPathUnits, u'p');
+  const std::u16string too_long(kMaxPadPathUnits + 1, u'q');
+  sys.paths = {too_long, longest, u""};
+  sys.devices[longest].attributes = HidAttributes{0x054C, 0x09CC};
+  sys.devices[too_long].attributes = HidAttributes{0x054C, 0x09CC};
+  sys.threads_start = false;
+  pass();
+  // The longest path is taken; a longer one and an empty one are never opened.
+  EXPECT_EQ(sys.journal.events, (std::vector<std::string>{"open pppppppp...", "close pppppppp..."}));
+  // Without a reader thread the pad is dead at once and its device closed ...
+  EXPECT_EQ(pads.states(), 0u);
+  EXPECT_EQ(sys.journal.open_devices, 0);
+  // ... so a later pass, once threads start, takes it again.
+  sys.threads_start = true;
+  pass();
+  EXPECT_EQ(pads.states(), kPadAlive);
+  EXPECT_EQ(logs.size(), 2u);
+
+  // A class list that cannot be opened ends the pass after the clean-up.
+  sys.journal.events.clear();
+  sys.list_opens = false;
+  sys.devices[longest].reports = {std::nullopt};
+  sys.run_readers();
+  EXPECT_EQ(pads.size(), 1u);
+  pass();
+  EXPECT_EQ(pads.size(), 0u);
+  EXPECT_EQ(sys.journal.events, std::vector<std::string>{"close pppppppp..."});
+}
+
+TEST(PadRegistry, StatesOfAllPadsJoined) {
+  PlayStationPads pads;
+  EXPECT_EQ(pads.states(), 0u);
+  auto a = std::make_shared<PlayStationPad>();
+  auto b = std::make_shared<PlayStationPad>();
+  ASSERT_TRUE(pads.insert(u"a", a));
+  ASSERT_TRUE(pads.insert(u"b", b));
+  a->state = kPadAlive | pad::LB;
+  b->state = kPadAlive | pad::RB | pad::Down;
+  EXPECT_EQ(pads.states(), kPadAlive | pad::LB | pad::RB | pad::Down);
+  b->state = 0;
+  EXPECT_EQ(pads.states(), kPadAlive | pad::LB);
+  pads.remove_dead();
+  EXPECT_TRUE(pads.contains(u"a"));
+  EXPECT_FALSE(pads.contains(u"b"));
+}
+
+}  // namespace
+}  // namespace ach
