@@ -71,10 +71,7 @@ class WinHoldPlatform final : public HoldPlatform {
         GetProcAddress(static_cast<HMODULE>(at(module)), reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(ordinal))));
   }
   std::optional<std::string> env(const char* name) override { return process_.env(name); }
-  bool write_inline_jump(uint64_t target, uint64_t detour) override {
-    WinCodeMemory code;
-    return ach::write_inline_jump(code, target, detour);
-  }
+  bool write_inline_jump(uint64_t target, uint64_t detour) override { return write_inline_jump_here(target, detour); }
   uint64_t hold_loaded_module(const char* name) override {
     HMODULE m = nullptr;
     if (!GetModuleHandleExW(0, widen(name).c_str(), &m)) return 0;
@@ -95,6 +92,11 @@ class WinHoldPlatform final : public HoldPlatform {
 };
 
 }  // namespace
+
+bool write_inline_jump_here(uint64_t target, uint64_t detour) noexcept {
+  WinCodeMemory code;
+  return write_inline_jump(code, target, detour);
+}
 
 void run_input_hold_thread(LogFn log) noexcept {
   try {

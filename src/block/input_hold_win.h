@@ -1,5 +1,7 @@
 #pragma once
 // The game input hold in this process (Windows build only).
+#include <cstdint>
+
 #include "base/log.h"
 
 namespace ach {
@@ -7,6 +9,9 @@ namespace ach {
 // The input hold thread's body: the inline redirections, then the 30 module passes. Returns when
 // done (about three and a half minutes after it started).
 void run_input_hold_thread(LogFn log) noexcept;
+
+// The inline jump over code of this process (see write_inline_jump).
+bool write_inline_jump_here(uint64_t target, uint64_t detour) noexcept;
 
 // The SDL3 step, run by the runtime thread with every game window search.
 void hold_sdl3_now(const LogFn& log) noexcept;

@@ -33,6 +33,7 @@
 //   stats <file> | stats-free
 //                          statistics tables in the game's memory (game_stats_lines.h)
 //   quit                   end (also the end of the script)
+//   pad ..., game-view ... the stand-in pad and the game's own view of its input (game_pad_lines.h)
 // Every body call is written to game-record.txt beside the executable:
 //   "call <n> <bytes|string> size <size> result <hex> library <same|different>"
 // "windows" writes, in screen pixels:
@@ -55,6 +56,7 @@
 #include <string>
 #include <vector>
 
+#include "game_pad_lines.h"
 #include "game_stats_lines.h"
 #include "http_standin.h"
 #include "mod_clock.h"
@@ -360,6 +362,7 @@ int wmain(int argc, wchar_t** argv) {
   SetForegroundWindow(g_window);
   pump_for(50);
 
+  standin_pad_start(g_dir);
   HMODULE mod = LoadLibraryW((g_dir + L"mods\\achievements\\achievements.dll").c_str());
   g_mod = mod;
   // The clock passes the real time through until a script holds it; attached now so that key
@@ -455,6 +458,8 @@ int wmain(int argc, wchar_t** argv) {
       standin::stats_free_line(g_record);
     } else if (cmd == "quit") {
       break;
+    } else {
+      standin_pad_line(cmd, rest, g_record);
     }
   }
   if (g_record) {

@@ -1,0 +1,72 @@
+// The inline jump in this process's own memory: written over a function with the expected
+// prologue (and the function's bytes put back by the test afterwards), refused on Wine's system
+// functions, whose code begins otherwise.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+
+#include "block/hold_detours.h"
+#include "block/inline_jump.h"
+#include "block/input_hold_win.h"
+
+namespace ach {
+namespace {
+
+int __attribute__((ms_abi)) seven_detour() { return 42; }
+
+TEST(InlineJumpInProcess, WrittenOverTheExpectedPrologueAndUndoneByTheTest) {
+  // mov [rsp+8], rbx; mov eax, 7; mov rbx, [rsp+8]; ret
+  const std::array<uint8_t, 16> seven = {0x48, 0x89, 0x5C, 0x24, 0x08, 0xB8, 0x07, 0x00,
+                                         0x00, 0x00, 0x48, 0x8B, 0x5C, 0x24, 0x08, 0xC3};
+  auto* page = static_cast<uint8_t*>(VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+  ASSERT_NE(page, nullptr);
+  std::memcpy(page, seven.data(), seven.size());
+  DWORD old = 0;
+  ASSERT_TRUE(VirtualProtect(page, 4096, PAGE_EXECUTE_READ, &old));
+  using Fn = int(__attribute__((ms_abi)) *)();
+  Fn fn = reinterpret_cast<Fn>(page);
+  ASSERT_EQ(fn(), 7);
+
+  const uint64_t target = reinterpret_cast<uintptr_t>(page);
+  ASSERT_TRUE(write_inline_jump_here(target, reinterpret_cast<uintptr_t>(&seven_detour)));
+  EXPECT_EQ(fn(), 42);
+  const auto jump = inline_jump_bytes(reinterpret_cast<uintptr_t>(&seven_detour));
+  EXPECT_EQ(std::memcmp(page, jump.data(), jump.size()), 0);
+  // Protection is back to what it was.
+  MEMORY_BASIC_INFORMATION m{};
+  VirtualQuery(page, &m, sizeof m);
+  EXPECT_EQ(m.Protect, static_cast<DWORD>(PAGE_EXECUTE_READ));
+
+  // Undone here (the overlay itself never undoes one): the function is whole again.
+  ASSERT_TRUE(VirtualProtect(page, 4096, PAGE_EXECUTE_READWRITE, &old));
+  std::memcpy(page, seven.data(), seven.size());
+  FlushInstructionCache(GetCurrentProcess(), page, seven.size());
+  EXPECT_EQ(fn(), 7);
+  // A second jump over code that is no longer the prologue's is refused.
+  std::memcpy(page, jump.data(), jump.size());
+  EXPECT_FALSE(write_inline_jump_here(target, 0x1234));
+  VirtualFree(page, 0, MEM_RELEASE);
+}
+
+TEST(InlineJumpInProcess, RefusedOnWinesSystemFunctionsAndNothingWritten) {
+  HMODULE user32 = LoadLibraryW(L"user32.dll");
+  HMODULE xinput = LoadLibraryW(L"C:\\windows\\system32\\xinput1_4.dll");
+  ASSERT_TRUE(user32 && xinput);
+  for (auto [module, name] : {std::pair{user32, "GetAsyncKeyState"}, std::pair{xinput, "XInputGetState"}}) {
+    SCOPED_TRACE(name);
+    auto* fn = reinterpret_cast<uint8_t*>(GetProcAddress(module, name));
+    ASSERT_NE(fn, nullptr);
+    std::array<uint8_t, 16> before{};
+    std::memcpy(before.data(), fn, before.size());
+    ASSERT_NE(std::memcmp(fn, kInlineJumpPrologue.data(), kInlineJumpPrologue.size()), 0)
+        << "this Wine's function begins with the prologue the jump is made for";
+    EXPECT_FALSE(write_inline_jump_here(reinterpret_cast<uintptr_t>(fn), code_address(&keyboard_inline_detour)));
+    EXPECT_EQ(std::memcmp(fn, before.data(), before.size()), 0);
+  }
+}
+
+}  // namespace
+}  // namespace ach
