@@ -76,13 +76,16 @@ void game_view(const std::string& label, std::istringstream& args, FILE* record)
   fflush(record);
 }
 
+bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
 }  // namespace
 
 void standin_pad_start(const std::wstring& game_dir) {
-  if (GetFileAttributesW((game_dir + L"padview.dll").c_str()) != INVALID_FILE_ATTRIBUTES)
-    g_padview = LoadLibraryW((game_dir + L"padview.dll").c_str());
-  if (GetFileAttributesW((game_dir + L"padmod.dll").c_str()) != INVALID_FILE_ATTRIBUTES)
-    LoadLibraryW((game_dir + L"padmod.dll").c_str());
+  if (!exists(game_dir + L"padview.dll")) return;
+  // A game that reads XInput has it loaded before any mod.
+  if (exists(game_dir + L"xinput1_4.dll")) LoadLibraryW((game_dir + L"xinput1_4.dll").c_str());
+  g_padview = LoadLibraryW((game_dir + L"padview.dll").c_str());
+  if (exists(game_dir + L"padmod.dll")) LoadLibraryW((game_dir + L"padmod.dll").c_str());
 }
 
 bool standin_pad_line(const std::string& cmd, const std::string& rest, FILE* record) {

@@ -10,8 +10,9 @@
 //     "game-view <label> xinput result <r> packet <n> buttons <hex> triggers <lt> <rt> sticks <lx> <ly> <rx> <ry>"
 //     "game-view <label> sdl buttons <hex> axes <lx> <ly> <rx> <ry> <lt> <rt>"   (XInput button bits)
 //
-// Before the mod is loaded, padview.dll and then padmod.dll are loaded from the game folder when
-// they are there (a test copies them in), so the modules exist before the overlay's first pass.
+// Before the mod is loaded, xinput1_4.dll, padview.dll and then padmod.dll are loaded from the
+// game folder when they are there (a test copies them in), as a game has its libraries loaded
+// before any mod and so the modules exist before the overlay's first pass.
 #include <cstdio>
 #include <string>
 
