@@ -93,6 +93,8 @@ class WinHoldPlatform final : public HoldPlatform {
 
 }  // namespace
 
+std::unique_ptr<HoldPlatform> make_process_hold_platform() { return std::make_unique<WinHoldPlatform>(); }
+
 bool write_inline_jump_here(uint64_t target, uint64_t detour) noexcept {
   WinCodeMemory code;
   return write_inline_jump(code, target, detour);

@@ -48,9 +48,9 @@ struct PadGame {
     game.copy(from_unix_path(ACH_SDL3_FILE), game.dir() / "SDL3.dll");
     game.copy(from_unix_path(ACH_PADVIEW_FILE), game.dir() / "padview.dll");
     if (other_mod) game.copy(from_unix_path(ACH_PADMOD_FILE), game.dir() / "padmod.dll");
-    // A returning player (no quiet first-run import), own theme.
+    // A returning player (no quiet first-run import); a theme whose pages show which tab is open.
     write_file(game.data() / "progress.txt", "# id percent unlocked_unix\n");
-    write_file(game.data() / "config.ini", "theme = own\n");
+    write_file(game.data() / "config.ini", "theme = xbox\nsound = off\n");
   }
 };
 
@@ -148,6 +148,11 @@ key 0x09 down
 wait 300
 game-view tab-key 9
 key 0x09 up
+wait 150
+# A pad button puts the button names back in the hint bar, as they were for the other shots.
+pad A
+wait 150
+pad none
 wait 1200
 shot tab-next-by-key
 pad B

@@ -2,7 +2,9 @@
 // the stand-in pad that the game's "pad" lines press, the other indices are never connected. Built
 // with STANDIN_SYSTEM_XINPUT as the system folder's xinput1_4.dll: then XInputGetState begins with
 // the prologue an inline jump may be written over, and ordinal 100 is the extended read, which
-// also reports the Guide button and fills the longer record.
+// also reports the Guide button and fills the longer record. That build also has a
+// GetAsyncKeyState of the same shape (it answers 0x7777), so a test can write the keyboard's
+// inline jump over real code as well.
 #include <windows.h>
 
 #include "pad_state_standin.h"
@@ -41,6 +43,8 @@ extern "C" __declspec(dllexport) DWORD WINAPI XInputGetState(DWORD user, XInputS
 
 extern "C" DWORD WINAPI standin_get_state(DWORD user, XInputState* out) { return read_pad(user, out, false); }
 
+extern "C" SHORT WINAPI standin_key_state(int) { return 0x7777; }
+
 extern "C" DWORD WINAPI XInputGetStateEx(DWORD user, XInputStateEx* out) {
   if (!out) return ERROR_BAD_ARGUMENTS;
   DWORD r = read_pad(user, &out->state, true);
@@ -57,6 +61,13 @@ XInputGetState:
   movq %rbx, 8(%rsp)
   movq 8(%rsp), %rbx
   jmp standin_get_state
+  int3
+  .p2align 4
+  .globl GetAsyncKeyState
+GetAsyncKeyState:
+  movq %rbx, 8(%rsp)
+  movq 8(%rsp), %rbx
+  jmp standin_key_state
   int3
 )");
 
