@@ -127,6 +127,17 @@ class HidSystem {
   virtual bool start_thread(std::function<void()> body) = 0;
 };
 
+// One pass's pad state: the XInput users due on this pass through `ask` (when there is an XInput
+// to ask), and the registered PlayStation pads' state words.
+template <typename Ask>
+PadPoll poll_pad_devices(XInputUsers& users, const PlayStationPads& pads, PadClock::time_point now, bool xinput,
+                         Ask&& ask) noexcept {
+  PadPoll out;
+  if (xinput) out.xinput = users.poll(now, ask);
+  out.playstation = pads.states();
+  return out;
+}
+
 // One reader's whole life: reads reports until a read fails, keeping `pad.state` at kPadAlive plus
 // the last recognised buttons; then marks the pad dead, closes the device and logs
 // "PlayStation pad gone".

@@ -140,17 +140,14 @@ std::shared_ptr<PadInput> open_pads(LogFn log) {
 }
 
 PadPoll poll_pads(PadInput& input, PadClock::time_point now) noexcept {
-  PadPoll out;
-  if (PadInput::GetStateFn get_state = input.get_state) {
-    out.xinput = input.users.poll(now, [get_state](uint32_t user, PadButtons& buttons) {
-      XInputPadState state{};
-      if (get_state(user, &state) != ERROR_SUCCESS) return false;
-      buttons = state.buttons;
-      return true;
-    });
-  }
-  out.playstation = input.pads->states();
-  return out;
+  PadInput::GetStateFn get_state = input.get_state;
+  return poll_pad_devices(input.users, *input.pads, now, get_state != nullptr,
+                          [get_state](uint32_t user, PadButtons& buttons) {
+                            XInputPadState state{};
+                            if (get_state(user, &state) != ERROR_SUCCESS) return false;
+                            buttons = state.buttons;
+                            return true;
+                          });
 }
 
 }  // namespace ach
