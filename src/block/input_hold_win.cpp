@@ -7,6 +7,7 @@
 #include "base/utf.h"
 #include "block/inline_jump.h"
 #include "block/input_hold.h"
+#include "block/page_reader.h"
 #include "hook/process_win.h"
 
 namespace ach {
@@ -49,7 +50,9 @@ uint64_t module_base(HMODULE m) { return reinterpret_cast<uintptr_t>(m); }
 class WinHoldPlatform final : public HoldPlatform {
  public:
   std::vector<ModuleInfo> modules() override { return process_.modules(); }
-  std::unique_ptr<ImageReader> memory_image(uint64_t base) override { return process_.memory_image(base); }
+  std::unique_ptr<ImageReader> memory_image(uint64_t base) override {
+    return std::make_unique<PageReader>(process_.memory_image(base));
+  }
   std::optional<uint64_t> read_pointer(uint64_t address) override { return process_.read_pointer(address); }
   MemoryFacts query_memory(uint64_t address) override { return process_.query_memory(address); }
   std::optional<uint64_t> swap_slot(uint64_t slot, uint64_t value) override { return process_.swap_slot(slot, value); }

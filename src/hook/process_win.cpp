@@ -142,10 +142,19 @@ std::vector<ModuleInfo> enumerate_modules() {
   for (std::size_t i = 0; i < count; ++i) {
     ModuleInfo m;
     m.base = reinterpret_cast<uintptr_t>(handles[i]);
-    DWORD n = K32GetModuleBaseNameW(self, handles[i], name, 260);
-    m.name = utf8_of(name, std::min<DWORD>(n, 260));
-    DWORD k = GetModuleFileNameW(handles[i], path, 1024);
-    m.path = utf8_of(path, std::min<DWORD>(k, 1024));
+    DWORD k = std::min<DWORD>(GetModuleFileNameW(handles[i], path, 1024), 1024);
+    m.path = utf8_of(path, k);
+    // The base name is the last part of the path. Asking for it apart walks the loader's list
+    // through process-memory reads, once per module: under Wine each read is a round trip to its
+    // server, which the game's own calls then queue behind.
+    DWORD cut = k;
+    while (cut > 0 && path[cut - 1] != L'\\' && path[cut - 1] != L'/') --cut;
+    if (k > cut) {
+      m.name = utf8_of(path + cut, std::min<DWORD>(k - cut, 260));
+    } else {
+      DWORD n = K32GetModuleBaseNameW(self, handles[i], name, 260);
+      m.name = utf8_of(name, std::min<DWORD>(n, 260));
+    }
     out.push_back(std::move(m));
   }
   return out;
