@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "base/ascii.h"
 #include "base/utf.h"
 #include "block/inline_jump.h"
 #include "block/input_hold.h"
@@ -75,10 +76,13 @@ class WinHoldPlatform final : public HoldPlatform {
   }
   std::optional<std::string> env(const char* name) override { return process_.env(name); }
   bool write_inline_jump(uint64_t target, uint64_t detour) override { return write_inline_jump_here(target, detour); }
+  // Looked up in the module list rather than by name: asked by name, Wine first looks for the
+  // file along the whole search path, over a millisecond each time the runtime asks.
   uint64_t hold_loaded_module(const char* name) override {
-    HMODULE m = nullptr;
-    if (!GetModuleHandleExW(0, widen(name).c_str(), &m)) return 0;
-    return module_base(m);
+    for (const ModuleInfo& m : enumerate_modules()) {
+      if (equal_ascii_nocase(m.name, name)) return hold_module(m.base) ? m.base : 0;
+    }
+    return 0;
   }
   bool hold_module(uint64_t base) override {
     HMODULE m = nullptr;
