@@ -14,6 +14,9 @@ class PadInput;
 // and starts the finder thread. Called once, by the runtime thread.
 std::shared_ptr<PadInput> open_pads(LogFn log);
 
+// The system's HID devices: SetupAPI for the list, the device files for reading.
+std::unique_ptr<HidSystem> make_hid_system();
+
 // One pass's pad state; runtime thread only.
 PadPoll poll_pads(PadInput& input, PadClock::time_point now) noexcept;
 

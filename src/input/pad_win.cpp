@@ -114,6 +114,8 @@ class WinHidSystem final : public HidSystem {
 
 }  // namespace
 
+std::unique_ptr<HidSystem> make_hid_system() { return std::make_unique<WinHidSystem>(); }
+
 std::shared_ptr<PadInput> open_pads(LogFn log) {
   auto input = std::make_shared<PadInput>(PadClock::now());
   if (HMODULE xinput = LoadLibraryW(L"xinput1_4.dll")) {
@@ -125,9 +127,9 @@ std::shared_ptr<PadInput> open_pads(LogFn log) {
   try {
     std::thread([pads, log = std::move(log)] {
       try {
-        WinHidSystem system;
+        std::unique_ptr<HidSystem> system = make_hid_system();
         for (;;) {
-          run_pad_finder_pass(*pads, system, log);
+          run_pad_finder_pass(*pads, *system, log);
           Sleep(static_cast<DWORD>(std::chrono::milliseconds(kPadFinderPeriod).count()));
         }
       } catch (...) {
