@@ -9,9 +9,9 @@ extern "C" {
 
 #include <cstddef>
 #include <cwchar>
-#include <thread>
 #include <utility>
 
+#include "base/detached.h"
 #include "input/pad_input_win.h"
 #include "input/xinput_state.h"
 
@@ -97,19 +97,7 @@ class WinHidSystem final : public HidSystem {
     }
   }
 
-  bool start_thread(std::function<void()> body) override {
-    try {
-      std::thread([body = std::move(body)] {
-        try {
-          body();
-        } catch (...) {
-        }
-      }).detach();
-      return true;
-    } catch (...) {
-      return false;
-    }
-  }
+  bool start_thread(std::function<void()> body) override { return start_detached(std::move(body)); }
 };
 
 }  // namespace
@@ -124,20 +112,14 @@ std::shared_ptr<PadInput> open_pads(LogFn log) {
   }
   // The finder lives as long as the process; it shares the registry, not the runtime's PadInput.
   std::shared_ptr<PlayStationPads> pads = input->pads;
-  try {
-    std::thread([pads, log = std::move(log)] {
-      try {
-        std::unique_ptr<HidSystem> system = make_hid_system();
-        for (;;) {
-          run_pad_finder_pass(*pads, *system, log);
-          Sleep(static_cast<DWORD>(std::chrono::milliseconds(kPadFinderPeriod).count()));
-        }
-      } catch (...) {
-      }
-    }).detach();
-  } catch (...) {
-    // No finder: PlayStation pads stay unseen, XInput pads still work.
-  }
+  // Without a finder, PlayStation pads stay unseen; XInput pads still work.
+  start_detached([pads, log = std::move(log)] {
+    std::unique_ptr<HidSystem> system = make_hid_system();
+    for (;;) {
+      run_pad_finder_pass(*pads, *system, log);
+      Sleep(static_cast<DWORD>(std::chrono::milliseconds(kPadFinderPeriod).count()));
+    }
+  });
   return input;
 }
 

@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include <string>
-#include <thread>
 
+#include "base/detached.h"
 #include "base/log.h"
 #include "block/input_hold_win.h"
 #include "input/pad_input_win.h"
@@ -88,20 +88,7 @@ class WindowsRuntimePlatform final : public RuntimePlatform {
     if (!pads_) pads_ = open_pads(LogFn(&write_log));
   }
 
-  bool start_thread(std::function<void()> body) override {
-    try {
-      std::thread([body = std::move(body)] {
-        try {
-          body();
-        } catch (...) {
-          // A worker's failure stays on its own thread.
-        }
-      }).detach();
-      return true;
-    } catch (...) {
-      return false;
-    }
-  }
+  bool start_thread(std::function<void()> body) override { return start_detached(std::move(body)); }
 
   void pump_messages() override { ach::pump_messages(); }
   WindowId find_game_window() override { return as_id(ach::find_game_window()); }
