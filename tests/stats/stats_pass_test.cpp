@@ -155,8 +155,9 @@ TEST(StatsPass, BrokenTablesGiveNothing) {
 
 // A hand-made layout: a key block, a marker block and value chains placed where the test says.
 struct Layout {
-  Memory mem{64 * 1024};
-  BlockWriter w{mem.bytes, mem.base};
+  explicit Layout(size_t size = 64 * 1024) : mem(size), w(mem.bytes, mem.base) {}
+  Memory mem;
+  BlockWriter w;
   uint64_t at = 256;
   uint64_t block(std::vector<uint32_t> words, uint64_t gap = 256) {
     const uint64_t header = w.align(at);
@@ -274,6 +275,62 @@ TEST(StatsPass, TheKeyBlockIsTheOneWithMostWantedKeysTheLaterAmongEquals) {
   auto other = m.mem.decode();
   ASSERT_TRUE(other);
   for (size_t i = 0; i < 20; ++i) EXPECT_TRUE(other->values.count(wanted_stat_keys()[34 - i])) << i;
+}
+
+TEST(StatsPass, BlocksAreSearchedOver8192WordsAndIndexedOverTheirWholeCount) {
+  const auto& keys = wanted_stat_keys();
+  // The wanted keys at 1..35 and again at 8300..8334 of a key block that fits.
+  auto big_key_block = [&] {
+    std::vector<uint32_t> k(9000, 0);
+    for (size_t i = 0; i < keys.size(); ++i) k[1 + i] = k[8300 + i] = keys[i];
+    return k;
+  };
+  for (auto [index, found] : {std::pair{8191u, true}, std::pair{8192u, false}}) {
+    SCOPED_TRACE(index);
+    Layout l(256 * 1024);
+    l.keys();
+    std::vector<uint32_t> q(9000, 0);
+    q[index] = standin::kFirstMarker;
+    l.block(q);
+    l.chain(index, 18, 0, 10.0f);
+    EXPECT_EQ(l.mem.decode().has_value(), found);
+  }
+  {
+    // A fitting key block is indexed over all its words.
+    Layout l(256 * 1024);
+    l.block(big_key_block());
+    l.marker_block(2);
+    l.chain(2, 20, 8299, 10.0f);
+    auto snap = l.mem.decode();
+    ASSERT_TRUE(snap);
+    for (size_t i = 0; i < 20; ++i) EXPECT_TRUE(snap->values.count(keys[i])) << i;
+  }
+  {
+    // Its keys past word 8192 do not count when the key block is chosen: a later block with 36
+    // wanted keys in its window is the key block.
+    Layout l(256 * 1024);
+    l.block(big_key_block());
+    std::vector<uint32_t> later{0};
+    later.insert(later.end(), keys.rbegin(), keys.rend());
+    later.push_back(keys[0]);
+    l.block(later);
+    l.marker_block(2);
+    l.chain(2, 20, 0, 10.0f);
+    auto snap = l.mem.decode();
+    ASSERT_TRUE(snap);
+    for (size_t i = 0; i < 20; ++i) EXPECT_TRUE(snap->values.count(keys[34 - i])) << i;
+  }
+  for (auto [first, found] : {std::pair{0u, true}, std::pair{8299u, false}}) {
+    // A key block running past the region's end counts 8192 words at most.
+    SCOPED_TRACE(first);
+    Layout l(256 * 1024);
+    l.marker_block(2);
+    l.chain(2, 20, first, 10.0f);
+    const uint64_t header = l.block(big_key_block(), 0);
+    l.mem.set(header + 4, 1u << 30);
+    l.mem.bytes.resize(header + 16 + 4 * 9000);
+    EXPECT_EQ(l.mem.decode().has_value(), found);
+  }
 }
 
 TEST(StatsPass, PlayTimeCountersByCodeFirstValueWinsNegativeSkipped) {
