@@ -195,6 +195,104 @@ TEST_F(CompletionDrawing, TheShareBarFillsToTheShareAndGrowsInAfterTheSwitch) {
   EXPECT_FALSE(near(colour_at(draw(ThemeId::own, v), 10 + W + 2, 20 + 100), pal.accent, 0.05f));
 }
 
+// Fixed-advance glyphs that note the device pixel height each text is drawn at.
+class SizedGlyphs final : public GlyphSource {
+ public:
+  std::vector<std::pair<std::string, int32_t>> drawn;
+  std::shared_ptr<GlyphFont> create_font(int32_t px, uint16_t weight, bool segoe) override {
+    auto f = std::make_shared<Font>();
+    f->inner = fixed_glyph_source().create_font(px, weight, segoe);
+    f->px = px;
+    f->drawn = &drawn;
+    return f;
+  }
+  // The height of the first text drawn that begins with `prefix`; 0 when none was.
+  int32_t px_of(std::string_view prefix) const {
+    for (const auto& [text, px] : drawn)
+      if (text.starts_with(prefix)) return px;
+    return 0;
+  }
+
+ private:
+  struct Font final : GlyphFont {
+    std::shared_ptr<GlyphFont> inner;
+    int32_t px = 0;
+    std::vector<std::pair<std::string, int32_t>>* drawn = nullptr;
+    GlyphExtent measure(std::u16string_view t) override { return inner->measure(t); }
+    bool render(std::u16string_view t, int32_t w, int32_t h, std::vector<uint8_t>& green) override {
+      drawn->emplace_back(utf16_to_utf8(t), px);
+      return inner->render(t, w, h, green);
+    }
+  };
+};
+
+class CompletionLines : public ::testing::Test {
+ protected:
+  void SetUp() override { set_glyph_source(&glyphs); }
+  void TearDown() override { set_glyph_source(nullptr); }
+  Canvas draw(ThemeId theme, const HundredView& v, float w, float h) {
+    glyphs.drawn.clear();
+    clear_text_caches();
+    Canvas c(static_cast<uint32_t>(w) + 20, static_cast<uint32_t>(h) + 40, Pixel{0, 0, 0, 1});
+    draw_completion(c, theme, theme_palette(theme), 0, 10, 20, w, h, v, 100.0f, 1.0f);
+    return c;
+  }
+  SizedGlyphs glyphs;
+};
+
+TEST_F(CompletionLines, LineHeightsAndTextSizesFollowTheTheme) {
+  // At a height of 500 the columns are 340 high. The own page gives every column the line height
+  // of its longest (20 lines: 13.8, text 7.87); the console pages size each column by its own
+  // lines: 12 lines 23.67 (text 15), 20 lines 14.2 (text 10.37), 3 lines 32 (text 15).
+  struct Case {
+    ThemeId theme;
+    float lh[3];
+    int32_t px[3];  // device pixels of a count text in each column (twice its size, rounded)
+  } cases[] = {{ThemeId::own, {13.8f, 13.8f, 13.8f}, {16, 16, 16}},
+               {ThemeId::xbox, {23.667f, 14.2f, 32.0f}, {30, 21, 30}},
+               {ThemeId::playstation, {23.667f, 14.2f, 32.0f}, {30, 21, 30}}};
+  const HundredView v = with_goals();
+  const float W = 1050, H = 500, cw = (W - 28) / 3, yt = 20 + 118;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(static_cast<int>(k.theme));
+    const Canvas c = draw(k.theme, v, W, H);
+    // "? / 39" is a line of the first column, "? / 33" of the second, "0 / 200" of the third.
+    EXPECT_EQ(glyphs.px_of("? / 39"), k.px[0]);
+    EXPECT_EQ(glyphs.px_of("? / 33"), k.px[1]);
+    EXPECT_EQ(glyphs.px_of("0 / 200"), k.px[2]);
+    // Each line's marker sits at its line's middle, with dark panel half a line below it.
+    for (size_t col = 0; col < 3; ++col) {
+      const float xc = 10 + static_cast<float>(col) * (cw + 14);
+      const size_t last = col == 0 ? 11 : col == 1 ? 19 : 2;
+      for (size_t i = 2; i <= last; ++i) {
+        const float cy = yt + 51 + static_cast<float>(i) * k.lh[col] + (k.lh[col] - 3) / 2;
+        const Rgba at = colour_at(c, xc + 16, cy), below = colour_at(c, xc + 16, cy + k.lh[col] / 2);
+        EXPECT_GT(at.r + at.g + at.b, below.r + below.g + below.b + 0.15f) << "column " << col << " line " << i;
+      }
+    }
+  }
+}
+
+TEST_F(CompletionLines, ANameShrinksToItsBoxButNotBelow10) {
+  // One line in a column 190.67 wide: the count "? / 5" at 14 is 29.5 wide, which leaves the
+  // name 111.17; a letter at 14 is 7 wide.
+  struct Case {
+    size_t letters;
+    int32_t px;
+  } cases[] = {{10, 28}, {15, 28}, {20, 22}, {40, 20}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.letters);
+    HundredView v;
+    Goal g;
+    g.name = std::string(k.letters, 'N');
+    g.need = 5;
+    v.goals = {g};
+    draw(ThemeId::own, v, 600, 672);
+    EXPECT_EQ(glyphs.px_of("? / 5"), 28);
+    EXPECT_EQ(glyphs.px_of("NNNNNNNN"), k.px);
+  }
+}
+
 class CompletionPage : public list_test::ListPageTest {};
 
 TEST_F(CompletionPage, TheBarGrowsInOverTheKeptPageAfterASwitchToTheTab) {
