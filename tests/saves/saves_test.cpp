@@ -197,6 +197,11 @@ TEST(FindNewestSave, OnlySarcFoldersAtTheThirdLevelAreContainers) {
   standin::set_save_time(right, -500s);
   // A file named like a container is no container.
   std::ofstream(root / "s/p/SARCfile") << "x";
+  // Neither is a folder of three letters, nor one whose name is not UTF-8.
+  standin::set_save_time(write_save(root, "s/p/SAR/v1", make_save_header(u"Three letters", 1.0f)), -10s);
+#ifndef _WIN32
+  standin::set_save_time(write_save(root, "s/p/SARC\xFF/v1", make_save_header(u"Not UTF-8", 1.0f)), -10s);
+#endif
   auto info = find_newest_save({root});
   ASSERT_TRUE(info);
   EXPECT_EQ(info->title, "Right");
