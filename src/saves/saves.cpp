@@ -105,6 +105,13 @@ std::optional<uint64_t> save_version_number(std::string_view name) {
 }
 
 #ifndef _WIN32
+std::optional<fs::file_time_type> save_file_time(const fs::path& file) {
+  std::error_code ec;
+  const fs::file_time_type t = fs::last_write_time(file, ec);
+  if (ec) return std::nullopt;
+  return t;
+}
+
 std::optional<std::array<uint8_t, kSaveHeaderSize>> read_save_header_bytes(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
@@ -126,12 +133,11 @@ std::optional<SaveInfo> find_newest_save(const std::vector<fs::path>& roots) {
           if (!name || name->compare(0, 4, "SARC") != 0) return;
           auto data = newest_data_file(container);
           if (!data) return;
-          std::error_code ec;
-          const fs::file_time_type t = fs::last_write_time(*data, ec);
-          if (ec) return;
-          if (!kept || t > kept_time) {
+          const std::optional<fs::file_time_type> t = save_file_time(*data);
+          if (!t) return;
+          if (!kept || *t > kept_time) {
             kept = *data;
-            kept_time = t;
+            kept_time = *t;
           }
         });
       });

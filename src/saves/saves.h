@@ -37,6 +37,10 @@ std::optional<SaveInfo> read_save_header(std::span<const uint8_t> bytes);
 // unsigned 64-bit value; nothing for anything else.
 std::optional<uint64_t> save_version_number(std::string_view name);
 
+// A data file's last write, as finely as the system keeps it (the standard library's reading on
+// Windows keeps whole seconds only); nothing when it cannot be read.
+std::optional<std::filesystem::file_time_type> save_file_time(const std::filesystem::path& file);
+
 // The first 368 bytes of a file, opened for reading while others may read, write or delete it;
 // nothing when it cannot be opened or is shorter.
 std::optional<std::array<uint8_t, kSaveHeaderSize>> read_save_header_bytes(const std::filesystem::path& file);
