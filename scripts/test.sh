@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds both targets and runs every test of both.
+# Installs what is missing, builds both targets and runs every test of both, and (with clang) every
+# fuzzer for a bounded time beside the Windows build and its tests.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -12,6 +13,12 @@ cmake --build --preset native -j "$jobs"
 echo "== native tests"
 native_rc=0
 ctest --preset native -j "$jobs" || native_rc=$?
+
+# The fuzzers run beside the Windows build and tests; their report comes at the end.
+mkdir -p build
+fuzz_log="$root/build/fuzz-report.txt"
+ACH_FUZZ_JOBS=$(( jobs > 4 ? jobs / 2 : 2 )) bash scripts/fuzz.sh >"$fuzz_log" 2>&1 &
+fuzz_pid=$!
 
 echo "== win64 build"
 cmake --preset win64 >/dev/null
@@ -36,8 +43,13 @@ ctest --preset win64 -j "$(( jobs < 4 ? jobs : 4 ))" || win_rc=$?
 WINEPREFIX="$ACH_WINEPREFIX" wineserver -k 2>/dev/null || true
 [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
 
-if [ $native_rc -ne 0 ] || [ $win_rc -ne 0 ]; then
-  echo "tests failed (native $native_rc, win64 $win_rc)"
+fuzz_rc=0
+wait "$fuzz_pid" || fuzz_rc=$?
+echo "== fuzzers (whole output in $fuzz_log)"
+if grep -q '^== running' "$fuzz_log"; then sed -n '/^== running/,$p' "$fuzz_log"; else tail -20 "$fuzz_log"; fi
+
+if [ $native_rc -ne 0 ] || [ $win_rc -ne 0 ] || [ $fuzz_rc -ne 0 ]; then
+  echo "tests failed (native $native_rc, win64 $win_rc, fuzz $fuzz_rc)"
   exit 1
 fi
 echo "all tests passed"
