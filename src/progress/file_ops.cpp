@@ -5,6 +5,7 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,16 +37,21 @@ std::error_code write_file_flushed(const std::filesystem::path& path, std::strin
   return ec;
 }
 
-std::optional<std::string> read_file_bytes(const std::filesystem::path& path) {
+std::optional<std::string> read_file_bytes(const std::filesystem::path& path, std::error_code& ec) {
+  ec.clear();
   try {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) {
+      ec = last_errno();
+      return std::nullopt;
+    }
     std::string bytes;
     char buf[16384];
     for (;;) {
       ssize_t n = ::read(fd, buf, sizeof buf);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
+        ec = last_errno();
         ::close(fd);
         return std::nullopt;
       }
@@ -55,6 +61,7 @@ std::optional<std::string> read_file_bytes(const std::filesystem::path& path) {
     ::close(fd);
     return bytes;
   } catch (...) {
+    ec = std::make_error_code(std::errc::not_enough_memory);
     return std::nullopt;
   }
 }
@@ -64,11 +71,13 @@ std::error_code replace_file(const std::filesystem::path& from, const std::files
   return {};
 }
 
-std::error_code copy_file_replacing(const std::filesystem::path& from,
-                                    const std::filesystem::path& to) noexcept {
-  std::error_code ec;
-  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
-  return ec;
+std::error_code rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) noexcept {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (errno != EINVAL && errno != ENOSYS) return last_errno();
+  // A file system without the no-replace rename: a hard link refuses an existing name just as well.
+  if (::link(from.c_str(), to.c_str()) != 0) return last_errno();
+  ::unlink(from.c_str());
+  return {};
 }
 
 std::string error_text(const std::error_code& ec) {
@@ -77,5 +86,24 @@ std::string error_text(const std::error_code& ec) {
   return format("{} (os error {})", text, ec.value());
 }
 #endif
+
+std::optional<std::string> read_file_bytes(const std::filesystem::path& path) {
+  std::error_code ignored;
+  return read_file_bytes(path, ignored);
+}
+
+std::error_code copy_file_through(const std::filesystem::path& from, const std::filesystem::path& to,
+                                  const std::filesystem::path& tmp, CopyMode mode) noexcept {
+  std::error_code ec;
+  auto bytes = read_file_bytes(from, ec);
+  if (!bytes) return ec ? ec : std::make_error_code(std::errc::io_error);
+  ec = write_file_flushed(tmp, *bytes);
+  if (!ec) ec = mode == CopyMode::Replace ? replace_file(tmp, to) : rename_no_replace(tmp, to);
+  if (ec) {
+    std::error_code ignored;
+    std::filesystem::remove(tmp, ignored);
+  }
+  return ec;
+}
 
 }  // namespace ach

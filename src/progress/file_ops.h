@@ -13,9 +13,16 @@ namespace ach {
 std::error_code write_file_flushed(const std::filesystem::path& path, std::string_view bytes) noexcept;
 // Renames `from` onto `to`, replacing an existing `to` atomically: a reader sees the old or the new file.
 std::error_code replace_file(const std::filesystem::path& from, const std::filesystem::path& to) noexcept;
-// Copies the bytes of `from` to `to`, replacing a file of that name.
-std::error_code copy_file_replacing(const std::filesystem::path& from,
-                                    const std::filesystem::path& to) noexcept;
+// Renames `from` to `to` only when nothing of that name exists; an existing `to` is an error and
+// stays as it was.
+std::error_code rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) noexcept;
+
+enum class CopyMode { Replace, KeepExisting };
+// Copies the bytes of `from` to `to` through the temporary file `tmp` (written whole, flushed, then
+// renamed), so that `to` is never seen half-written, also when the process dies in the middle.
+// KeepExisting refuses to touch a `to` that already exists.
+std::error_code copy_file_through(const std::filesystem::path& from, const std::filesystem::path& to,
+                                  const std::filesystem::path& tmp, CopyMode mode) noexcept;
 // The system's message for an error, one line, followed by " (os error N)".
 std::string error_text(const std::error_code& ec);
 

@@ -36,18 +36,25 @@ std::error_code write_file_flushed(const std::filesystem::path& path, std::strin
   return ec;
 }
 
-std::optional<std::string> read_file_bytes(const std::filesystem::path& path) {
+std::optional<std::string> read_file_bytes(const std::filesystem::path& path, std::error_code& ec) {
+  ec.clear();
   // Delete sharing lets a save replace the file while it is being read.
   HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  if (h == INVALID_HANDLE_VALUE) {
+    ec = last_error();
+    return std::nullopt;
+  }
   std::optional<std::string> result;
   try {
     std::string bytes;
     char buf[16384];
     for (;;) {
       DWORD got = 0;
-      if (!ReadFile(h, buf, sizeof buf, &got, nullptr)) break;
+      if (!ReadFile(h, buf, sizeof buf, &got, nullptr)) {
+        ec = last_error();
+        break;
+      }
       if (got == 0) {
         result = std::move(bytes);
         break;
@@ -55,6 +62,7 @@ std::optional<std::string> read_file_bytes(const std::filesystem::path& path) {
       bytes.append(buf, got);
     }
   } catch (...) {
+    ec = std::make_error_code(std::errc::not_enough_memory);
     result.reset();
   }
   CloseHandle(h);
@@ -104,9 +112,8 @@ std::error_code replace_file(const std::filesystem::path& from, const std::files
   return std::error_code(static_cast<int>(err), std::system_category());
 }
 
-std::error_code copy_file_replacing(const std::filesystem::path& from,
-                                    const std::filesystem::path& to) noexcept {
-  if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) return last_error();
+std::error_code rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) noexcept {
+  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return last_error();
   return {};
 }
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "base/fmt.h"
@@ -73,6 +74,50 @@ void parse_line(std::string_view line, ProgressMap& map) {
   map[static_cast<uint32_t>(id)] = e;
 }
 
+// The names restore considers: valid Unicode, at least 16 bytes, "progress.backup-" ... ".txt".
+// Nothing when the folder cannot be listed.
+std::optional<std::vector<std::string>> backup_names(const fs::path& data_folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  fs::directory_iterator it(data_folder, ec);
+  if (ec) return std::nullopt;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) return std::nullopt;
+    auto name = file_name_utf8(it->path());
+    if (!name || name->size() < 16) continue;
+    if (!name->starts_with(kBackupPrefix) || !name->ends_with(kBackupSuffix)) continue;
+    names.push_back(std::move(*name));
+  }
+  if (ec) return std::nullopt;
+  return names;
+}
+
+// The file's entries under the map's: an entry's percent is the higher of the two, and an unlock the
+// file recorded keeps its time, having been recorded first.
+void merge_under(ProgressMap& map, const ProgressMap& file) {
+  for (const auto& [id, kept] : file) {
+    AchievementProgress& e = map[id];
+    e.percent = std::max(e.percent, kept.percent);
+    if (kept.unlocked_unix != 0) e.unlocked_unix = kept.unlocked_unix;
+  }
+}
+
+// Copies `from` beside itself under "<stem>-<now>.txt", or "<stem>-<now>_<n>.txt" when that is
+// taken; never over an existing file. Gives the name used.
+std::optional<fs::path> keep_copy_aside(const fs::path& from, std::string_view stem, uint64_t now_unix,
+                                        std::error_code& ec) {
+  const fs::path folder = from.parent_path();
+  for (int n = 0; n < 100; ++n) {
+    const std::string name = n == 0 ? format("{}-{}.txt", stem, now_unix) : format("{}-{}_{}.txt", stem, now_unix, n);
+    const fs::path to = folder / name;
+    ec = copy_file_through(from, to, folder / format("{}.tmp", stem), CopyMode::KeepExisting);
+    if (!ec) return to;
+    std::error_code st;
+    if (!fs::exists(to, st)) return std::nullopt;  // a failure other than the name being taken
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 ProgressMap parse_progress(std::string_view text) {
@@ -95,6 +140,67 @@ ProgressMap load_progress(const fs::path& path) {
   } catch (...) {
     return {};
   }
+}
+
+LoadedProgress load_progress_file(const fs::path& path, ReadRetry retry) {
+  LoadedProgress out;
+  std::error_code ec;
+  out.existed = fs::status(path, ec).type() != fs::file_type::not_found;
+  if (!out.existed) return out;
+  try {
+    std::optional<std::string> bytes;
+    for (int attempt = 0; attempt < std::max(retry.attempts, 1); ++attempt) {
+      if (attempt > 0) std::this_thread::sleep_for(retry.pause);
+      bytes = read_file_bytes(path, ec);
+      if (bytes) break;
+      std::error_code st;
+      if (fs::status(path, st).type() == fs::file_type::not_found) {
+        out.existed = false;  // removed in the meantime
+        return out;
+      }
+    }
+    std::optional<std::string> text;
+    if (bytes) text = decode_text_bytes(*bytes);
+    if (!text) {
+      out.unreadable = true;
+      return out;
+    }
+    out.map = parse_progress(*text);
+  } catch (...) {
+    out.map.clear();
+    out.unreadable = true;
+  }
+  return out;
+}
+
+SaveResult save_progress_checked(const fs::path& path, ProgressMap& map, bool& unreadable, uint64_t now_unix) {
+  if (unreadable) {
+    SaveResult refused;
+    try {
+      std::error_code ec;
+      if (fs::status(path, ec).type() == fs::file_type::not_found) {
+        unreadable = false;  // gone: nothing left to lose
+      } else if (auto bytes = read_file_bytes(path, ec)) {
+        if (auto text = decode_text_bytes(*bytes)) {
+          merge_under(map, parse_progress(*text));
+          unreadable = false;
+        } else if (auto kept = keep_copy_aside(path, "progress.unreadable", now_unix, ec)) {
+          write_log(format("could not read progress, kept it as {}", path_text(*kept)));
+          unreadable = false;
+        }
+      }
+      if (unreadable) {
+        refused.error = ec ? ec : std::make_error_code(std::errc::io_error);
+        refused.error_text = error_text(refused.error);
+        return refused;
+      }
+    } catch (...) {
+      refused.error = std::make_error_code(std::errc::not_enough_memory);
+      refused.error_text = error_text(refused.error);
+      return refused;
+    }
+  }
+  return save_progress(path, map);
 }
 
 std::string format_progress(const ProgressMap& map) {
@@ -144,16 +250,35 @@ RecordResult record_report(ProgressMap& map, uint32_t id, uint32_t percent, uint
   return r;
 }
 
+std::string next_backup_name(const std::vector<std::string>& existing, uint64_t now_unix) {
+  std::string name = format("progress.backup-{}.txt", now_unix);
+  auto newest = std::max_element(existing.begin(), existing.end());
+  if (newest == existing.end() || name > *newest) return name;
+  // One of ours ("progress.backup-<seconds>.txt", no leading zero): a second later has as many
+  // digits unless they are all nines.
+  const std::string_view digits =
+      std::string_view(*newest).substr(kBackupPrefix.size(), newest->size() - kBackupPrefix.size() - kBackupSuffix.size());
+  if (auto secs = read_number(digits);
+      secs && digits.front() != '+' && (digits.size() == 1 || digits.front() != '0') && *secs != UINT64_MAX) {
+    name = format("progress.backup-{}.txt", *secs + 1);
+    if (name.size() == newest->size()) return name;
+  }
+  // "_" sorts after the "." that ends the newest name's stem.
+  return newest->substr(0, newest->size() - kBackupSuffix.size()) + "_1.txt";
+}
+
 ProgressNote reset_progress(const fs::path& data_folder, ProgressMap& map, uint64_t now_unix) {
   const fs::path progress = data_folder / kProgressFileName;
-  const fs::path backup = data_folder / format("progress.backup-{}.txt", now_unix);
+  const std::string name = next_backup_name(backup_names(data_folder).value_or(std::vector<std::string>{}), now_unix);
+  const fs::path backup = data_folder / path_from_utf8(name);
   std::error_code ec;
   fs::file_status st = fs::status(progress, ec);
   // Only a file that is known to be missing goes without a copy: when its state cannot be read,
-  // the copy is tried, and its failure keeps the progress.
+  // the copy is tried, and its failure keeps the progress. The copy goes through a temporary file
+  // so that a reset cut short never leaves a partial copy for restore to bring back.
   const bool missing = st.type() == fs::file_type::not_found;
   if (!missing) {
-    if (auto err = copy_file_replacing(progress, backup)) {
+    if (auto err = copy_file_through(progress, backup, data_folder / "progress.backup.tmp", CopyMode::KeepExisting)) {
       std::string text = error_text(err);
       write_log(format("could not copy progress, nothing reset: {}", text));
       return {ProgressNote::Kind::CopyFailed, format("{}: {}", path_text(backup), text)};
@@ -171,18 +296,9 @@ ProgressNote reset_progress(const fs::path& data_folder, ProgressMap& map) {
 
 ProgressNote restore_progress(const fs::path& data_folder, ProgressMap& map) {
   const ProgressNote none{ProgressNote::Kind::NothingToRestore, {}};
-  std::vector<std::string> names;
-  std::error_code ec;
-  fs::directory_iterator it(data_folder, ec);
-  if (ec) return none;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) return none;
-    auto name = file_name_utf8(it->path());
-    if (!name || name->size() < 16) continue;
-    if (!name->starts_with(kBackupPrefix) || !name->ends_with(kBackupSuffix)) continue;
-    names.push_back(std::move(*name));
-  }
-  if (ec || names.empty()) return none;
+  auto listed = backup_names(data_folder);
+  if (!listed || listed->empty()) return none;
+  const std::vector<std::string>& names = *listed;
   // Byte order of the names: copies made by the system have ten-digit seconds and sort by time.
   const std::string& last = *std::max_element(names.begin(), names.end());
   const fs::path chosen = data_folder / path_from_utf8(last);

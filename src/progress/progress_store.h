@@ -1,12 +1,14 @@
 #pragma once
 // The system's own record of unlocks: progress.txt in the data folder, merged from the game's reports,
 // with reset (clear after taking a copy) and restore (bring back the newest copy). Runtime thread only.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace ach {
 
@@ -55,6 +57,30 @@ inline constexpr std::string_view kProgressFileName = "progress.txt";
 
 // An absent, unreadable or undecodable file gives an empty map.
 ProgressMap load_progress(const std::filesystem::path& path);
+
+// progress.txt as the runtime finds it at start.
+struct LoadedProgress {
+  ProgressMap map;
+  bool existed = false;     // false: a first run
+  bool unreadable = false;  // there, but it could not be read or decoded: the map is empty
+};
+// How often a progress.txt that is there but cannot be opened or read is tried at start: another
+// program (a backup tool, a virus scanner, an editor) often holds it only for a moment.
+struct ReadRetry {
+  int attempts = 5;
+  std::chrono::milliseconds pause{200};
+};
+LoadedProgress load_progress_file(const std::filesystem::path& path, ReadRetry retry = {});
+
+// save_progress for a store whose file could not be read at start (`unreadable` set): before
+// anything replaces that file it is looked at again. When it now loads, its entries are merged into
+// `map` (its unlock times win), so nothing it held is lost; when it reads but does not decode, its
+// bytes are copied as they are to a free progress.unreadable-<now>.txt beside it, which the log
+// names. Either way `unreadable` is cleared and the save goes on. When it still cannot be read, the
+// save is refused with that error, so that it is tried again later rather than destroying what
+// could not be read.
+SaveResult save_progress_checked(const std::filesystem::path& path, ProgressMap& map, bool& unreadable,
+                                 uint64_t now_unix);
 // Line by line; lines that do not read are skipped, a later line for an id replaces an earlier one.
 ProgressMap parse_progress(std::string_view text);
 // The header line, then "id percent unlocked_unix" per entry that is not all zero, in id order.
@@ -65,12 +91,20 @@ SaveResult save_progress(const std::filesystem::path& path, const ProgressMap& m
 // Merges one report received at wall-clock `now_unix` (0 when the clock failed).
 RecordResult record_report(ProgressMap& map, uint32_t id, uint32_t percent, uint64_t now_unix);
 // Copies progress.txt to progress.backup-<now>.txt, then clears and saves the map. When the copy
-// fails nothing is reset and the note carries the path and the error.
+// fails nothing is reset and the note carries the path and the error. A copy never replaces another
+// one: when that name is taken, or would not sort after the copies already there (a second reset in
+// the same second, a clock that reads 0 or went back), the copy gets the next name that does, so
+// that restore still brings back the copy made last.
 ProgressNote reset_progress(const std::filesystem::path& data_folder, ProgressMap& map, uint64_t now_unix);
 ProgressNote reset_progress(const std::filesystem::path& data_folder, ProgressMap& map);
 // Brings back the copy whose name sorts last and saves it as progress.txt.
 ProgressNote restore_progress(const std::filesystem::path& data_folder, ProgressMap& map);
 std::size_t count_unlocked(const ProgressMap& map);
+
+// The file name a new copy gets among the copies `existing` (names of the data folder that restore
+// would consider): "progress.backup-<now>.txt" when that sorts after all of them, else the newest
+// copy's seconds plus one, else the newest copy's name with "_1" before ".txt".
+std::string next_backup_name(const std::vector<std::string>& existing, uint64_t now_unix);
 
 // Whole seconds since the Unix epoch by the wall clock, 0 before the epoch.
 uint64_t unix_now();

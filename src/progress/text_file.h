@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace ach {
 
@@ -15,6 +16,8 @@ std::optional<std::string> decode_text_bytes(std::string_view bytes);
 
 // The whole file's bytes, or nothing when it cannot be opened or read (a folder, a missing file).
 std::optional<std::string> read_file_bytes(const std::filesystem::path& path);
+// The same, with the system's reason when nothing is given back.
+std::optional<std::string> read_file_bytes(const std::filesystem::path& path, std::error_code& ec);
 
 // read_file_bytes then decode_text_bytes: a file that cannot be read or decoded counts as absent.
 std::optional<std::string> read_text_file(const std::filesystem::path& path);

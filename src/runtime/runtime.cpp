@@ -71,7 +71,7 @@ bool step_reports(RuntimeState& s, RuntimePlatform& p, Instant now) {
 }
 
 void try_save(RuntimeState& s, RuntimePlatform& p, Instant now) {
-  SaveResult r = save_progress(s.progress_path, s.progress);
+  SaveResult r = save_progress_checked(s.progress_path, s.progress, s.progress_unreadable, p.unix_seconds());
   if (r.ok()) {
     s.progress_dirty = false;
     s.save_retry_pause = Duration::zero();
@@ -157,7 +157,10 @@ void step_input(RuntimeState& s, RuntimePlatform& p) {
 }
 
 void run_progress_action(RuntimeState& s, ProgressNote note, ProgressNote::Kind done) {
-  if (note.kind == done) reenter_quiet_import(s);
+  if (note.kind == done) {
+    reenter_quiet_import(s);
+    s.progress_unreadable = false;  // a reset copied the file whole; a restore replaced it on purpose
+  }
   set_progress_note(s.list, s.language, note);
   s.redraw = true;
 }
@@ -431,9 +434,10 @@ RuntimeState runtime_start(RuntimePlatform& p, ReportReceiver reports, std::file
   s.icons.emplace(s.data_folder / "icons");
 
   s.progress_path = s.data_folder / std::string(kProgressFileName);
-  std::error_code ec;
-  s.first_run = !std::filesystem::exists(s.progress_path, ec);
-  s.progress = load_progress(s.progress_path);
+  LoadedProgress loaded = load_progress_file(s.progress_path);
+  s.first_run = !loaded.existed;
+  s.progress = std::move(loaded.map);
+  s.progress_unreadable = loaded.unreadable;
   p.log(format("{} unlocked so far{}", count_unlocked(s.progress),
                s.first_run ? " (first run: importing quietly)" : ""));
 

@@ -104,6 +104,9 @@ struct RuntimeState {
   ProgressMap progress;
   std::filesystem::path progress_path;
   bool first_run = false;
+  // progress.txt was there but could not be read: the first save looks at it again before
+  // replacing it (save_progress_checked).
+  bool progress_unreadable = false;
   std::optional<Instant> quiet_import_deadline;
   // A failed save leaves the map unsaved; it is tried again at the next change and, so that an
   // unlock is not lost when no further report comes, after a growing pause.

@@ -12,8 +12,9 @@ using test::fresh_dir;
 using test::write_bytes;
 namespace fs = std::filesystem;
 
-// A plain rename refuses an existing target on Windows; the store's rename must replace it.
-TEST(FileOps, ReplaceAndCopyOverwriteTheTarget) {
+// A plain rename refuses an existing target on Windows; the store's rename must replace it, and the
+// copies that keep what is there must never replace anything.
+TEST(FileOps, ReplaceAndCopyOverwriteTheTargetUnlessToldToKeepIt) {
   fs::path dir = fresh_dir("file_ops");
   write_bytes(dir / "new.tmp", "new");
   write_bytes(dir / "target.txt", "old content");
@@ -22,8 +23,17 @@ TEST(FileOps, ReplaceAndCopyOverwriteTheTarget) {
   EXPECT_FALSE(fs::exists(dir / "new.tmp"));
 
   write_bytes(dir / "copy.txt", "stale and longer");
-  EXPECT_FALSE(copy_file_replacing(dir / "target.txt", dir / "copy.txt"));
+  EXPECT_FALSE(copy_file_through(dir / "target.txt", dir / "copy.txt", dir / "copy.tmp", CopyMode::Replace));
   EXPECT_EQ(bytes_of(dir / "copy.txt"), "new");
+  write_bytes(dir / "kept.txt", "kept");
+  EXPECT_TRUE(copy_file_through(dir / "target.txt", dir / "kept.txt", dir / "copy.tmp", CopyMode::KeepExisting));
+  EXPECT_EQ(bytes_of(dir / "kept.txt"), "kept");
+  EXPECT_FALSE(copy_file_through(dir / "target.txt", dir / "fresh.txt", dir / "copy.tmp", CopyMode::KeepExisting));
+  EXPECT_EQ(bytes_of(dir / "fresh.txt"), "new");
+  EXPECT_FALSE(fs::exists(dir / "copy.tmp"));  // neither success nor refusal leaves it behind
+  write_bytes(dir / "moved.tmp", "moved");
+  EXPECT_TRUE(rename_no_replace(dir / "moved.tmp", dir / "kept.txt"));
+  EXPECT_EQ(bytes_of(dir / "kept.txt"), "kept");
 
   EXPECT_FALSE(write_file_flushed(dir / "w.txt", std::string("a\0b", 3)));
   EXPECT_EQ(bytes_of(dir / "w.txt"), std::string("a\0b", 3));
@@ -35,7 +45,7 @@ TEST(FileOps, ReplaceAndCopyOverwriteTheTarget) {
   EXPECT_NE(text.find("(os error "), std::string::npos) << text;
   EXPECT_GT(text.find(" (os error "), 0u) << text;  // the system's words come first
   EXPECT_EQ(text.find('\n'), std::string::npos) << text;
-  EXPECT_TRUE(copy_file_replacing(dir / "absent.txt", dir / "copy.txt"));
+  EXPECT_TRUE(copy_file_through(dir / "absent.txt", dir / "copy.txt", dir / "copy.tmp", CopyMode::Replace));
   EXPECT_EQ(bytes_of(dir / "copy.txt"), "new");
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 #include <chrono>
 #include <thread>
 
@@ -185,6 +186,75 @@ TEST(ProgressSave, ReadersSeeTheOldOrTheNewContent) {
   EXPECT_TRUE(last == a || last == b);
 }
 
+// A progress.txt that is there but cannot be read at start loses nothing to the first save: a file
+// that reads by then is merged in, one that never decodes is kept aside byte for byte first.
+TEST(ProgressUnreadable, KeptAsideOrMergedBeforeTheFirstSave) {
+  const std::string bad16("\xFF\xFE" "3\0 \0\x00\xD8", 8);  // UTF-16 with an unpaired surrogate
+  const ReadRetry once{1, std::chrono::milliseconds(0)};
+  {
+    SCOPED_TRACE("undecodable");
+    fs::path dir = fresh_dir("unreadable_kept");
+    LogCapture log(dir);
+    write_bytes(dir / "progress.txt", bad16);
+    LoadedProgress loaded = load_progress_file(dir / "progress.txt", once);
+    EXPECT_TRUE(loaded.existed);
+    EXPECT_TRUE(loaded.unreadable);
+    EXPECT_TRUE(loaded.map.empty());
+    ProgressMap m = map_of({{5, 100, 1700000000}});
+    bool unreadable = loaded.unreadable;
+    ASSERT_TRUE(save_progress_checked(dir / "progress.txt", m, unreadable, 1700000000).ok());
+    EXPECT_FALSE(unreadable);
+    const fs::path kept = dir / "progress.unreadable-1700000000.txt";
+    EXPECT_EQ(bytes_of(kept), bad16);
+    EXPECT_EQ(bytes_of(dir / "progress.txt"), kHeader + "5 100 1700000000\n");
+    EXPECT_EQ(log.messages(), std::vector<std::string>{"could not read progress, kept it as " + path_text(kept)});
+    // Once kept, later saves are plain ones; a second unreadable file in the same second gets its own name.
+    write_bytes(dir / "progress.txt", bad16 + "x");
+    unreadable = true;
+    ASSERT_TRUE(save_progress_checked(dir / "progress.txt", m, unreadable, 1700000000).ok());
+    EXPECT_EQ(bytes_of(kept), bad16);
+    EXPECT_EQ(bytes_of(dir / "progress.unreadable-1700000000_1.txt"), bad16 + "x");
+  }
+  {
+    SCOPED_TRACE("readable again by the first save");
+    fs::path dir = fresh_dir("unreadable_merged");
+    write_bytes(dir / "progress.txt", "3 100 17\n4 50 0\n6 100 40\n");
+    ProgressMap m = map_of({{4, 100, 1700000000}, {5, 100, 1700000001}, {6, 100, 1700000002}});
+    bool unreadable = true;
+    ASSERT_TRUE(save_progress_checked(dir / "progress.txt", m, unreadable, 1700000003).ok());
+    EXPECT_FALSE(unreadable);
+    EXPECT_EQ(m, map_of({{3, 100, 17}, {4, 100, 1700000000}, {5, 100, 1700000001}, {6, 100, 40}}));
+    EXPECT_EQ(load_progress(dir / "progress.txt"), m);
+  }
+  {
+    SCOPED_TRACE("still unreadable");
+    fs::path dir = fresh_dir("unreadable_refused");
+    fs::create_directories(dir / "progress.txt" / "inside");  // opens, but reads fail
+    LoadedProgress loaded = load_progress_file(dir / "progress.txt", once);
+    EXPECT_TRUE(loaded.existed);
+    EXPECT_TRUE(loaded.unreadable);
+    ProgressMap m = map_of({{5, 100, 9}});
+    bool unreadable = true;
+    SaveResult r = save_progress_checked(dir / "progress.txt", m, unreadable, 9);
+    EXPECT_FALSE(r.ok());
+    EXPECT_NE(r.error_text.find("(os error "), std::string::npos) << r.error_text;
+    EXPECT_TRUE(unreadable);
+    EXPECT_TRUE(fs::exists(dir / "progress.txt" / "inside"));
+  }
+  {
+    SCOPED_TRACE("missing and readable files");
+    fs::path dir = fresh_dir("unreadable_none");
+    LoadedProgress missing = load_progress_file(dir / "progress.txt", once);
+    EXPECT_FALSE(missing.existed);
+    EXPECT_FALSE(missing.unreadable);
+    write_bytes(dir / "progress.txt", "3 100 17\n");
+    LoadedProgress fine = load_progress_file(dir / "progress.txt", once);
+    EXPECT_TRUE(fine.existed);
+    EXPECT_FALSE(fine.unreadable);
+    EXPECT_EQ(fine.map, map_of({{3, 100, 17}}));
+  }
+}
+
 std::string backup_name(uint64_t secs) { return format("progress.backup-{}.txt", secs); }
 
 TEST(ProgressReset, CopiesThenClears) {
@@ -193,7 +263,6 @@ TEST(ProgressReset, CopiesThenClears) {
   const std::string old = "# mine\n3 100 17\n4 50\n";
   write_bytes(dir / "progress.txt", old);
   ProgressMap m = load_progress(dir / "progress.txt");
-  write_bytes(dir / backup_name(1700000000), "stale");  // a copy of that name is replaced
 
   ProgressNote note = reset_progress(dir, m, 1700000000);
   EXPECT_EQ(note, (ProgressNote{ProgressNote::Kind::Cleared, ""}));
@@ -220,7 +289,7 @@ TEST(ProgressReset, AFailedCopyResetsNothing) {
   fs::path dir = fresh_dir("reset_fail");
   LogCapture log(dir);
   write_bytes(dir / "progress.txt", "3 100 17\n");
-  fs::create_directories(dir / backup_name(7) / "inside");  // the copy cannot replace a folder
+  fs::create_directories(dir / "progress.backup.tmp" / "inside");  // the copy's temporary file cannot be written
   ProgressMap m = load_progress(dir / "progress.txt");
   const ProgressMap before = m;
 
@@ -235,6 +304,46 @@ TEST(ProgressReset, AFailedCopyResetsNothing) {
   const std::string err = lines[0].substr(prefix.size());
   EXPECT_FALSE(err.empty());
   EXPECT_EQ(note.detail, path_text(dir / backup_name(7)) + ": " + err);
+}
+
+// Each reset's copy holds the record it was made from, whatever the clock says, and restore brings
+// back the copy made last.
+TEST(ProgressReset, EveryCopyKeepsItsRecordAndTheLastComesBack) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> there_before;
+    std::vector<uint64_t> clocks;
+  } cases[] = {
+      {"three resets in one second", {}, {1700000000, 1700000000, 1700000000}},
+      {"a clock that reads 0 after a real copy", {}, {1700000000, 0, 0}},
+      {"a clock that went back", {}, {1700000005, 1700000001}},
+      {"copies named by hand sort late", {"progress.backup-99.txt", "progress.backup-zz.txt"}, {1700000000, 1700000000}},
+      {"the newest copy's seconds are all nines", {"progress.backup-9999999999.txt"}, {5, 5}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::path dir = fresh_dir("reset_names");
+    for (const auto& name : c.there_before) write_bytes(dir / name, "by hand\n");
+    std::vector<std::string> records;
+    for (std::size_t i = 0; i < c.clocks.size(); ++i) {
+      ProgressMap m = map_of({{static_cast<uint32_t>(i + 1), 100, 1000 + i}});
+      ASSERT_TRUE(save_progress(dir / "progress.txt", m).ok());
+      records.push_back(format_progress(m));
+      ASSERT_EQ(reset_progress(dir, m, c.clocks[i]).kind, ProgressNote::Kind::Cleared);
+    }
+    std::multiset<std::string> copies;
+    for (const auto& e : fs::directory_iterator(dir)) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind("progress.backup", 0) == 0) copies.insert(bytes_of(e.path()).value_or("?"));
+      EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    }
+    std::multiset<std::string> want(records.begin(), records.end());
+    for (std::size_t i = 0; i < c.there_before.size(); ++i) want.insert("by hand\n");
+    EXPECT_EQ(copies, want);
+    ProgressMap back;
+    ASSERT_EQ(restore_progress(dir, back).kind, ProgressNote::Kind::Restored);
+    EXPECT_EQ(format_progress(back), records.back());
+  }
 }
 
 TEST(ProgressRestore, BringsBackTheCopyThatSortsLast) {

@@ -179,6 +179,19 @@ TEST(RuntimeSave, UnsavedUnlockIsSavedLaterWithoutAnotherReport) {
   EXPECT_EQ(read_all(loop.folder / "progress.txt"), "# id percent unlocked_unix\n1 100 1760000000\n");
 }
 
+TEST(RuntimeSave, AnUnreadableRecordIsKeptAsideBeforeTheFirstSave) {
+  const std::string bad16("\xFF\xFE" "1\0 \0\x00\xD8", 8);  // UTF-16 with an unpaired surrogate
+  Loop loop("save_unreadable", bad16);
+  RuntimeState& s = loop.start();
+  EXPECT_FALSE(s.first_run);  // it is there: no quiet import
+  EXPECT_TRUE(s.progress.empty());
+  loop.report(2, 100);
+  loop.pass();
+  EXPECT_EQ(read_all(loop.folder / format("progress.unreadable-{}.txt", loop.platform.unix)), bad16);
+  EXPECT_EQ(read_all(loop.folder / "progress.txt"), "# id percent unlocked_unix\n2 100 1760000000\n");
+  ASSERT_EQ(loop.unlock_lines(), std::vector<std::string>{"unlocked 2"});
+}
+
 TEST(RuntimeToast, WaitsForAUsableAreaAndPlaysItsSoundOnce) {
   Loop loop("toast_area", "# id percent unlocked_unix\n");
   RuntimeState& s = loop.start();
