@@ -1,12 +1,11 @@
 #include "runtime/migration.h"
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "base/fmt.h"
+#include "progress/file_ops.h"
 
 namespace ach {
 namespace fs = std::filesystem;
@@ -19,33 +18,17 @@ bool present(const fs::path& p) {
   return fs::exists(fs::status(p, ec));
 }
 
-// Byte copy through streams: the MinGW std::filesystem::copy_file refuses to overwrite (it takes
-// any two files for the same one, having no inode numbers). A copy that fails half-way is removed
-// so that no truncated progress or settings file is left to be mistaken for the real one.
-void copy_bytes(const fs::path& from, const fs::path& to) {
-  std::string bytes;
-  {
-    std::ifstream in(from, std::ios::binary);
-    if (!in) return;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) return;
-  }
-  bool ok;
-  {
-    std::ofstream out(to, std::ios::binary | std::ios::trunc);
-    if (!out) return;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    ok = out.good();
-  }
-  if (!ok) {
-    std::error_code ec;
-    fs::remove(to, ec);
-  }
+// Each copy goes through "<name>.tmp" and a rename, so that a start cut short (the game killed or
+// crashing during the copy) never leaves a partial file. A partial progress.txt would be taken for
+// the real one and stop migration for good.
+void copy_over(const fs::path& from, const fs::path& to, CopyMode mode) {
+  fs::path tmp = to;
+  tmp += ".tmp";
+  (void)copy_file_through(from, to, tmp, mode);
 }
 
 void copy_if_missing(const fs::path& from, const fs::path& to) {
-  if (present(from) && !present(to)) copy_bytes(from, to);
+  if (present(from) && !present(to)) copy_over(from, to, CopyMode::KeepExisting);
 }
 
 }  // namespace
@@ -95,15 +78,17 @@ std::optional<fs::path> migrate_data_folder(const fs::path& data_folder, const f
   std::error_code ec;
   fs::create_directories(data_folder / "icons", ec);
   copy_if_missing(*source / "config.ini", data_folder / "config.ini");
-  copy_if_missing(*source / "progress.txt", data_folder / "progress.txt");
   fs::directory_iterator it(*source / "icons", ec);
   if (!ec) {
     for (fs::directory_iterator end; it != end; it.increment(ec)) {
       if (ec) break;
       std::error_code type_ec;
-      if (it->is_regular_file(type_ec)) copy_bytes(it->path(), data_folder / "icons" / it->path().filename());
+      if (it->is_regular_file(type_ec))
+        copy_over(it->path(), data_folder / "icons" / it->path().filename(), CopyMode::Replace);
     }
   }
+  // Last: its presence is what marks the migration as done.
+  copy_if_missing(*source / "progress.txt", data_folder / "progress.txt");
   if (log) log(format("moved progress, settings and own icons over from {}", path_text(*source)));
   return source;
 }

@@ -4,9 +4,16 @@
 
 #include <unistd.h>
 
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/wait.h>
+#endif
+
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -124,6 +131,43 @@ TEST_F(Migration, SourceWithoutIconsStillCopiesProgress) {
   EXPECT_EQ(read(data() / "progress.txt"), "5 100 1\n");
   EXPECT_FALSE(fs::exists(data() / "icons" / "sub" / "x.png"));
 }
+
+#ifndef _WIN32
+// A start killed while it copies (the game ending or crashing) leaves no partial progress.txt to be
+// taken for the real one: the next start copies the whole file. Killed as soon as the copy shows in
+// the data folder, and at random moments.
+TEST_F(Migration, AStartKilledDuringTheCopyLeavesNoPartialProgress) {
+  std::string big = "# id percent unlocked_unix\n7 100 1700000000\n";
+  while (big.size() < (2u << 20)) big += "# an old record kept long, with many notes in it\n";
+  big += "9 100 1700000001\n";
+  write(quon() / "progress.txt", big);
+  std::mt19937 rng(13);
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    fs::remove_all(data());
+    const auto start = std::chrono::steady_clock::now();
+    const auto random_moment = std::chrono::microseconds(rng() % 40000);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      migrate_data_folder(data(), local(), {});
+      _exit(0);
+    }
+    std::error_code ec;
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+      const bool copying = fs::exists(data() / "progress.txt", ec) || fs::exists(data() / "progress.txt.tmp", ec);
+      if (round % 2 == 0 ? copying : std::chrono::steady_clock::now() - start >= random_moment) break;
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    auto after_kill = read(data() / "progress.txt");
+    EXPECT_TRUE(!after_kill || *after_kill == big) << "a partial progress.txt of " << after_kill->size() << " bytes";
+    migrate(data());
+    EXPECT_EQ(read(data() / "progress.txt"), big);
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace ach
