@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "base/utf.h"
+
 namespace ach {
 namespace fmt_detail {
 
@@ -77,8 +79,13 @@ std::string format_args(std::string_view pattern, const Arg* args, std::size_t c
 }  // namespace fmt_detail
 
 std::string path_text(const std::filesystem::path& p) {
+#ifdef _WIN32
+  // A Windows name may hold an unpaired surrogate, which u8string() would throw on: shown as U+FFFD.
+  return narrow(p.native());
+#else
   auto u8 = p.u8string();
   return std::string(reinterpret_cast<const char*>(u8.data()), u8.size());
+#endif
 }
 
 }  // namespace ach

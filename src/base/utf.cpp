@@ -158,8 +158,13 @@ std::string_view trim_unicode_space(std::string_view s) {
 }
 
 std::filesystem::path path_from_utf8(std::string_view s) {
+#ifdef _WIN32
+  // Through the lossy conversion: the library's own would throw on invalid UTF-8.
+  return std::filesystem::path(widen(s));
+#else
   std::u8string u(reinterpret_cast<const char8_t*>(s.data()), s.size());
   return std::filesystem::path(u);
+#endif
 }
 
 #ifdef _WIN32

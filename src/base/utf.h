@@ -27,7 +27,8 @@ bool is_unicode_space(char32_t c);
 // Strips Unicode white space from both ends of UTF-8 text.
 std::string_view trim_unicode_space(std::string_view s);
 
-// Paths from and to UTF-8, the same on both builds.
+// A path from UTF-8, the same on both builds; on Windows invalid sequences become U+FFFD (the way
+// back is path_text, which never throws either).
 std::filesystem::path path_from_utf8(std::string_view s);
 // The last component of a path as UTF-8, or nothing when the system's name is not valid Unicode.
 std::optional<std::string> file_name_utf8(const std::filesystem::path& p);

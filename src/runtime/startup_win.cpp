@@ -78,7 +78,16 @@ void start_runtime_thread(ReportReceiver receiver, std::filesystem::path data_fo
   });
 }
 
+// Import slots, detours and the threads all lead into this module: a loader or mod manager that
+// frees it would unmap live code under the game. Pinned, it stays mapped until the process ends.
+void pin_module() {
+  HMODULE self = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                     reinterpret_cast<LPCWSTR>(&pin_module), &self);
+}
+
 void run_startup(bool install_hooks) {
+  pin_module();
   EnvFn env = &process_env;
   DataFolder data = resolve_data_folder(env);
 

@@ -74,7 +74,14 @@ OverlayWindows create_overlay_windows() {
   return {g_toast, g_list};
 }
 
-OverlayWindows overlay_windows() { return {g_toast, g_list}; }
+void destroy_overlay_windows() {
+  for (HWND* w : {&g_toast, &g_list}) {
+    if (*w && GetWindowThreadProcessId(*w, nullptr) == GetCurrentThreadId()) {
+      DestroyWindow(*w);
+      *w = nullptr;
+    }
+  }
+}
 
 bool is_overlay_window(HWND window) { return window && (window == g_toast || window == g_list); }
 

@@ -18,9 +18,10 @@ struct OverlayWindows {
 // Registers the class (a failure such as an existing registration is ignored) and creates the
 // toast window and then the list window, invisible, owned by the process's main module.
 OverlayWindows create_overlay_windows();
-// The handles created above (null before), so that the window searches can skip them.
-OverlayWindows overlay_windows();
+// Whether a window is one of the two created above (the window searches skip them).
 bool is_overlay_window(HWND window);
+// Destroys the two windows if this thread made them (a runtime whose start failed).
+void destroy_overlay_windows();
 
 // Removes and dispatches every message waiting for this thread; never waits.
 void pump_messages();

@@ -63,8 +63,7 @@ TEST_F(OverlayWindowsTest, CreatedInvisibleClickThroughAndNamed) {
   EXPECT_NE(again.toast, nullptr);
   DestroyWindow(again.toast);
   DestroyWindow(again.list);
-  create_overlay_windows();  // keep process-wide handles pointing at live windows
-  windows_ = overlay_windows();
+  windows_ = create_overlay_windows();  // keep process-wide handles pointing at live windows
 }
 
 TEST_F(OverlayWindowsTest, GameSearchPicksLargestOrdinaryWindow) {
