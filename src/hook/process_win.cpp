@@ -172,18 +172,6 @@ MemoryFacts query_memory(uint64_t address) {
   return f;
 }
 
-bool is_live_code(uint64_t address) {
-  MemoryFacts f = query_memory(address);
-  return f.committed && f.executable && !f.guard;
-}
-
-bool is_export_at(uint64_t address, std::string_view name) {
-  MemoryFacts f = query_memory(address);
-  if (!f.committed || f.allocation_base == 0) return false;
-  auto rva = find_export(MemoryImageReader(f.allocation_base), name);
-  return rva && f.allocation_base + *rva == address;
-}
-
 std::optional<uint64_t> swap_slot(uint64_t slot_address, uint64_t new_target) {
   if (slot_address <= 0xFFFF) return std::nullopt;
   void* slot = reinterpret_cast<void*>(static_cast<uintptr_t>(slot_address));

@@ -34,12 +34,6 @@ std::vector<ModuleInfo> enumerate_modules();
 
 MemoryFacts query_memory(uint64_t address);
 
-// Committed, executable memory that is not a guard page: where a bound import slot leads.
-bool is_live_code(uint64_t address);
-// Whether `address` is the export `name` of the image that begins at the base of its allocation:
-// a slot still leading to the library's own function, not to another mod's detour.
-bool is_export_at(uint64_t address, std::string_view name);
-
 // Redirects one 8-byte slot: makes it writable, checks it reads, swaps the value in one aligned
 // store, restores the protection and flushes the instruction cache. Gives the value it held.
 std::optional<uint64_t> swap_slot(uint64_t slot_address, uint64_t new_target);

@@ -163,13 +163,6 @@ TEST(ProcessMemory, ReadsWithoutFaultingAndKnowsItsModules) {
   EXPECT_EQ(code.allocation_base, reinterpret_cast<uintptr_t>(kernel32));
   EXPECT_FALSE(query_memory(reinterpret_cast<uintptr_t>(&mods)).executable);
 
-  uint64_t add_atom = reinterpret_cast<uintptr_t>(GetProcAddress(kernel32, "AddAtomA"));
-  EXPECT_TRUE(is_live_code(add_atom));
-  EXPECT_FALSE(is_live_code(reinterpret_cast<uintptr_t>(&mods)));
-  EXPECT_TRUE(is_export_at(add_atom, "AddAtomA"));
-  EXPECT_FALSE(is_export_at(add_atom, "AddAtomW"));
-  EXPECT_FALSE(is_export_at(add_atom + 1, "AddAtomA"));
-  EXPECT_FALSE(is_export_at(reinterpret_cast<uintptr_t>(&fake_bytes), "HCHttpCallRequestSetRequestBodyBytes"));
 }
 
 TEST(Detours, HandBodiesToTheChannelAndCallTheLibraryUnchanged) {
