@@ -6,6 +6,7 @@
 //   ach::it::Env env = game.default_env();          // ACH_DIR = game.data(), LOCALAPPDATA = game.local()
 //   env.set("QUON_DATA_DIR", "C:\\x");  env.unset("ACH_DIR");  env.set("ACH_DIR", "");  env.set_wide(...)
 //   ach::it::RunResult r = game.run(env);           // waits (default 60 s), kills the game on timeout
+//   game.run(env, 10s, [&] { return file_exists(...); });   // or kills it as soon as the condition holds
 //   EXPECT_TRUE(r.finished());
 //   std::string log = game.log();                   // <data>\achievements.log ("" when missing)
 //   std::string rec = game.record();                // game-record.txt
@@ -34,6 +35,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -177,8 +179,9 @@ class Env {
 struct RunResult {
   bool started = false;
   bool timed_out = false;
+  bool killed = false;  // ended by the caller's kill condition
   DWORD exit_code = 0;
-  bool finished() const { return started && !timed_out; }
+  bool finished() const { return started && !timed_out && !killed; }
 };
 
 // Writes the screen to a 24-bit BMP; used to answer the game's screenshot requests.
@@ -267,6 +270,9 @@ class GameFolder {
 
   // Runs game.exe (current folder: the game folder) with the script beside it.
   RunResult run(const Env& env, std::chrono::milliseconds timeout = std::chrono::seconds(60)) const {
+    return run(env, timeout, nullptr);
+  }
+  RunResult run(const Env& env, std::chrono::milliseconds timeout, const std::function<bool()>& kill_when) const {
     RunResult result;
     std::vector<std::pair<std::wstring, std::optional<std::wstring>>> saved;
     for (const Env::Entry& e : env.entries()) {
@@ -279,6 +285,8 @@ class GameFolder {
     std::wstring cwd = dir().wstring();
     STARTUPINFOW si{};
     si.cb = sizeof si;
+    std::wstring desktop = desktop_name();
+    if (!desktop.empty()) si.lpDesktop = desktop.data();
     PROCESS_INFORMATION pi{};
     BOOL ok = CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, cwd.c_str(), &si, &pi);
     for (auto it = saved.rbegin(); it != saved.rend(); ++it)
@@ -291,7 +299,13 @@ class GameFolder {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     fs::path request = dir() / "shot-request.txt";
     for (;;) {
-      if (WaitForSingleObject(pi.hProcess, 20) == WAIT_OBJECT_0) break;
+      if (WaitForSingleObject(pi.hProcess, kill_when ? 1 : 20) == WAIT_OBJECT_0) break;
+      if (kill_when && kill_when()) {
+        result.killed = true;
+        TerminateProcess(pi.hProcess, 137);
+        WaitForSingleObject(pi.hProcess, 5000);
+        break;
+      }
       if (file_exists(request)) answer_shot(request);
       if (std::chrono::steady_clock::now() >= deadline) {
         result.timed_out = true;
@@ -304,6 +318,19 @@ class GameFolder {
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     return result;
+  }
+
+  // Games start on this desktop of the window station when it is set (by use_own_desktop), so that
+  // tests searching the screen's windows never see them; else on the caller's.
+  static std::wstring& desktop_name() {
+    static std::wstring name;
+    return name;
+  }
+  // Makes a desktop of this name for the games of this process to start on.
+  static bool use_own_desktop(const std::wstring& name) {
+    static HDESK desk = CreateDesktopW(name.c_str(), nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+    if (desk) desktop_name() = L"WinSta0\\" + name;
+    return desk != nullptr;
   }
 
   // Files after a run ("" when missing).

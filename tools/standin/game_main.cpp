@@ -32,6 +32,13 @@
 //   cpu <label>            write every thread's CPU time so far to the record (see below)
 //   stats <file> | stats-free
 //                          statistics tables in the game's memory (game_stats_lines.h)
+//   memory <label>         write "memory <label> private <bytes>": the process's private bytes
+//   free-mod [<n>]         call FreeLibrary on the mod n times (default 1), as a careless loader or
+//                          mod manager would, and write "mod freed <n> loaded <yes|no>"
+//   await-overlay shown|hidden [<ms>]
+//                          keep the window responsive until an overlay window of the mod is visible
+//                          (or none is), at most <ms> (default 2000); "await-overlay <what> missed"
+//                          goes to the record when it does not come
 //   quit                   end (also the end of the script)
 //   pad ..., game-view ... the stand-in pad and the game's own view of its input (game_pad_lines.h)
 // Every body call is written to game-record.txt beside the executable:
@@ -45,6 +52,7 @@
 //   "cpu <label> at <ms>"
 //   "cpu <label> thread <id> ms <user+kernel> user <ms> kernel <ms> windows <class,...|->"
 #include <windows.h>
+#include <psapi.h>
 #include <tlhelp32.h>
 
 #include <cstdint>
@@ -450,6 +458,33 @@ int wmain(int argc, wchar_t** argv) {
       clock_line(how, ms);
     } else if (cmd == "windows") {
       record_windows();
+    } else if (cmd == "memory") {
+      PROCESS_MEMORY_COUNTERS_EX m{};
+      m.cb = sizeof m;
+      K32GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&m), sizeof m);
+      // The commit charge: PrivateUsage on Windows, which Wine leaves at 0 and fills in here.
+      const SIZE_T bytes = m.PrivateUsage ? m.PrivateUsage : m.PagefileUsage;
+      if (g_record) fprintf(g_record, "memory %s private %llu\n", rest.c_str(), static_cast<unsigned long long>(bytes));
+      if (g_record) fflush(g_record);
+    } else if (cmd == "free-mod") {
+      int times = rest.empty() ? 1 : atoi(rest.c_str());
+      for (int i = 0; i < times && mod; ++i) FreeLibrary(mod);
+      HMODULE still = GetModuleHandleW((g_dir + L"mods\\achievements\\achievements.dll").c_str());
+      if (g_record) fprintf(g_record, "mod freed %d loaded %s\n", times, still ? "yes" : "no");
+      if (g_record) fflush(g_record);
+    } else if (cmd == "await-overlay") {
+      std::string what;
+      DWORD most = 2000;
+      args >> what >> most;
+      const bool want = what == "shown";
+      auto shown = [] {
+        for (const OwnWindow& w : own_windows())
+          if (w.cls == "QuonAchievements" && IsWindowVisible(w.window)) return true;
+        return false;
+      };
+      const DWORD start = GetTickCount();
+      while (shown() != want && GetTickCount() - start < most) pump_for(2);
+      if (shown() != want && g_record) fprintf(g_record, "await-overlay %s missed\n", what.c_str());
     } else if (cmd == "cpu") {
       record_cpu(rest);
     } else if (cmd == "stats") {
