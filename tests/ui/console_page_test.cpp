@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <set>
 #include <string>
 
@@ -114,6 +115,166 @@ TEST_F(ConsolePageTest, RowsStartLowerUnderTheStrip) {
     EXPECT_EQ(first_xbox_row(canvas), c.first_row) << c.what;
     // The first strip tile sits at (410, 197); y 234 falls between the first two rows without it.
     EXPECT_EQ(is(canvas.at(413, 234), rgb8(44, 44, 46)), c.first_row == 276) << c.what;
+  }
+}
+
+// A picture of its own colour for every id, so a tile or row shows whose picture it holds.
+struct ColouredIcons final : ListIcons {
+  std::map<uint32_t, Image> images;
+  static Rgba colour(uint32_t id) { return rgb8(static_cast<int>(30 + 9 * id), static_cast<int>(220 - 7 * id), 90); }
+  const Image* icon(uint32_t id) override {
+    Image& im = images[id];
+    if (im.pixels.empty()) {
+      const Rgba c = colour(id);
+      im.width = im.height = 8;
+      im.pixels.assign(64, rgba_unit(static_cast<uint8_t>(std::lround(c.r * 255)),
+                                     static_cast<uint8_t>(std::lround(c.g * 255)),
+                                     static_cast<uint8_t>(std::lround(c.b * 255)), 255));
+    }
+    return &im;
+  }
+};
+
+TEST_F(ConsolePageTest, StripShowsTheNewestUnlocksFirstAtMostFive) {
+  // Unlock times make the newest-first order 9, 3, 12, 1, 7, 5; 2 was unlocked at an unknown time.
+  ProgressMap seven;
+  const uint32_t order[] = {9, 3, 12, 1, 7, 5};
+  for (size_t i = 0; i < 6; ++i) seven[order[i]] = AchievementProgress{100, 1'790'000'000ull - 1000 * i};
+  seven[2] = AchievementProgress{100, 1};
+  ProgressMap two;
+  two[4] = AchievementProgress{100, 1'790'000'000};
+  two[8] = AchievementProgress{100, 1'790'500'000};
+  struct Case {
+    const char* what;
+    const ProgressMap* progress;
+    std::vector<uint32_t> tiles;
+  };
+  const Case cases[] = {{"seven unlocked", &seven, {9, 3, 12, 1, 7}}, {"two unlocked", &two, {8, 4}}};
+  struct Column {
+    ThemeId theme;
+    float x, w, icon;
+  };
+  const Column columns[] = {{ThemeId::xbox, 410, 970, 40}, {ThemeId::playstation, 60, 876, 38}};
+  for (const Column& col : columns) {
+    const Canvas bare = backdrop_canvas(col.theme == ThemeId::xbox ? kBackdropGrey : kBackdropBlue, 1.0f);
+    const float w = (col.w + 8) / 5 - 8;
+    for (const Case& c : cases) {
+      ColouredIcons icons;
+      ListView v;
+      v.tab = Tab::All;
+      v.page = 1;  // on every page of All
+      const Canvas shown = page(col.theme, pack_of(20), *c.progress, v, icons);
+      for (size_t i = 0; i < 5; ++i) {
+        const float tx = col.x + static_cast<float>(i) * (w + 8);
+        const Pixel centre = shown.at(static_cast<uint32_t>(tx + 8 + col.icon / 2), 227);
+        if (i < c.tiles.size()) {
+          EXPECT_TRUE(is(centre, ColouredIcons::colour(c.tiles[i]))) << c.what << ", tile " << i;
+        } else {
+          EXPECT_TRUE(same_region(shown, bare, static_cast<uint32_t>(tx + 1), 198, static_cast<uint32_t>(w - 2), 58))
+              << c.what << ": no tile " << i;
+        }
+      }
+    }
+  }
+}
+
+// The marks of a row follow its entry: the check badge for an unlocked one, the diamond for a rare
+// one, and a progress bar as long as the percent (never past its track) for one under way.
+TEST_F(ConsolePageTest, RowMarksFollowTheEntry) {
+  ProgressMap progress;
+  progress[1] = AchievementProgress{100, 1'790'000'000};
+  progress[3] = AchievementProgress{25, 0};
+  progress[4] = AchievementProgress{255, 0};  // beyond 100 as stored
+  progress[6] = AchievementProgress{60, 0};   // rare
+  progress[7] = AchievementProgress{100, 1};  // unlocked at an unknown time
+  struct Row {
+    uint32_t id;
+    bool badge, diamond;
+    uint32_t percent;  // the bar's length; 0: no bar
+  };
+  const Row rows[] = {{1, true, false, 0}, {2, false, false, 0}, {3, false, false, 25},
+                      {4, false, false, 100}, {6, false, true, 60}, {7, true, false, 0}};
+  RecordingIcons icons;
+  ListView v;
+  v.tab = Tab::All;
+  v.row = 9;
+  const Canvas xbox = page(ThemeId::xbox, pack_of(10), progress, v, icons);
+  const Canvas ps = page(ThemeId::playstation, pack_of(10), progress, v, icons);
+  const ConsoleRows xg = console_rows(ThemeId::xbox, true), pg = console_rows(ThemeId::playstation, true);
+  for (const Row& r : rows) {
+    const float k = static_cast<float>(r.id - 1);
+    // xbox: rows P - 6 high, the badge at the picture's corner, the bar under the text column.
+    const float y = xg.first_y + k * xg.pitch, h = xg.pitch - 6, cy = y + h / 2, t = 410 + h + 8;
+    const float bx = 414 + h - 8 - 5, by = y + 4 + h - 8 - 5;
+    EXPECT_EQ(is(xbox.at(static_cast<uint32_t>(bx + 2), static_cast<uint32_t>(by + 4)), rgb8(16, 131, 19)), r.badge)
+        << "badge of " << r.id;
+    EXPECT_EQ(is(xbox.at(1271, static_cast<uint32_t>(cy - 8)), rgb8(103, 223, 81)), r.diamond) << "diamond of " << r.id;
+    const auto bar_y = static_cast<uint32_t>(std::ceil(y + h - 4));
+    const float end = t + 5.6f * static_cast<float>(r.percent);
+    if (r.percent) {
+      EXPECT_TRUE(is(xbox.at(static_cast<uint32_t>(end - 3), bar_y), rgb8(103, 223, 81))) << "bar of " << r.id;
+      EXPECT_FALSE(is(xbox.at(static_cast<uint32_t>(end + 3), bar_y), rgb8(103, 223, 81))) << "bar of " << r.id;
+    } else {
+      EXPECT_TRUE(is(xbox.at(static_cast<uint32_t>(t + 20), bar_y), rgb8(44, 44, 46))) << "no bar on " << r.id;
+    }
+    // playstation: rows P - 4 high, a white bar of 4.8 per percent.
+    const float py = pg.first_y + k * pg.pitch, ph = pg.pitch - 4;
+    const auto pbar_y = static_cast<uint32_t>(std::ceil(py + ph - 4));
+    const float pend = 150 + 4.8f * static_cast<float>(r.percent);
+    const Rgba white{1, 1, 1, 1};
+    if (r.percent) {
+      EXPECT_TRUE(is(ps.at(static_cast<uint32_t>(pend - 3), pbar_y), white)) << "bar of " << r.id;
+      EXPECT_FALSE(is(ps.at(static_cast<uint32_t>(pend + 3), pbar_y), white)) << "bar of " << r.id;
+    } else {
+      EXPECT_FALSE(is(ps.at(170, pbar_y), white)) << "no bar on " << r.id;
+    }
+  }
+}
+
+// Texts the pages write, each compared with the same text drawn alone in its box.
+TEST_F(ConsolePageTest, PageTextsStandInTheirBoxes) {
+  struct Case {
+    const char* what;
+    ThemeId theme;
+    Tab tab;
+    Pack pack;
+    ProgressMap progress;
+    std::string text;
+    float x, y, w, h, size;
+    uint16_t weight;
+    Rgba colour;
+    int align;
+  };
+  const Rgba white{1, 1, 1, 1};
+  const Case cases[] = {
+      {"xbox summary", ThemeId::xbox, Tab::All, pack_of(54), unlocked({13, 6}), "150 / 1000 G", 60, 178, 315, 55, 35,
+       600, white, kAlignLeft},
+      {"xbox count", ThemeId::xbox, Tab::All, pack_of(54), unlocked({13, 6}), "2 of 54", 60, 239, 210, 40, 21, 400,
+       rgb8(228, 228, 232), kAlignLeft},
+      {"play time", ThemeId::xbox, Tab::Settings, pack_of(54), {}, "Time played: 41 h 07 min", 990, 118, 390, 38, 18,
+       600, white, kAlignRight},
+      {"play time", ThemeId::playstation, Tab::Locked, pack_of(54), {}, "Time played: 41 h 07 min", 990, 118, 390, 38,
+       18, 600, white, kAlignRight},
+      {"playstation share", ThemeId::playstation, Tab::Settings, pack_of(3), unlocked({1, 2}), "67%", 1240, 28, 138, 55,
+       36, 400, white, kAlignRight},
+      {"playstation count", ThemeId::playstation, Tab::Hundred, pack_of(3), unlocked({1, 2}), "2 of 3", 1030, 35, 220,
+       45, 22, 400, rgb8(179, 184, 198), kAlignLeft},
+      {"a pack without ids", ThemeId::xbox, Tab::All, Pack{}, {}, "no names: put the pack in mods\\achievements", 80, 350,
+       1280, 110, 24, 400, rgb8(169, 169, 176), kAlignCentre},
+      {"an empty tab of a pack with ids", ThemeId::playstation, Tab::Unlocked, pack_of(5), {}, "Nothing here yet", 80,
+       350, 1280, 110, 24, 400, rgb8(179, 184, 198), kAlignCentre},
+  };
+  RecordingIcons icons;
+  for (const Case& c : cases) {
+    ListView v;
+    v.tab = c.tab;
+    v.play_time = 3'600'000ull * 41 + 60'000 * 7 + 59'999;
+    Canvas alone = backdrop_canvas(c.theme == ThemeId::xbox ? kBackdropGrey : kBackdropBlue, 1.0f);
+    draw_text(alone, c.text, c.x, c.y, c.w, c.h, c.size, c.weight, c.colour, c.align);
+    const Canvas shown = page(c.theme, c.pack, c.progress, v, icons);
+    EXPECT_TRUE(same_region(shown, alone, static_cast<uint32_t>(c.x), static_cast<uint32_t>(c.y),
+                            static_cast<uint32_t>(c.w), static_cast<uint32_t>(c.h)))
+        << c.what << ": " << c.text;
   }
 }
 

@@ -110,6 +110,74 @@ TEST_F(SettingsViewTest, SwitchIsOffForTheOffTextOfAnyLanguage) {
   }
 }
 
+// What the value column shows follows the row's kind and whether it is selected: a plain value
+// moves in from the edge between two chevrons, a command's button fills.
+TEST_F(SettingsViewTest, ValueColumnFollowsTheRowKindAndSelection) {
+  const ThemePalette pal = theme_palette(ThemeId::own);
+  // Own rows: 44 high at a pitch of 47; the value column ends at R = 600 - 18.
+  constexpr int kR = 582;
+  auto cy = [](int row) { return row * 47 + 22; };
+  auto count = [](const Canvas& c, int x0, int x1, int y0, int y1, Rgba colour) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += near(c.at(x, y), colour, 0.15f);
+    return n;
+  };
+  // The rightmost column with the row's value text at full ink on its centre line.
+  auto text_end = [&](const Canvas& c, int row) {
+    int end = -1;
+    for (int x = 300; x < 600; ++x)
+      if (near(c.at(x, cy(row)), pal.text, 0.02f)) end = x;
+    return end;
+  };
+  auto text_start = [&](const Canvas& c, int row) {
+    for (int x = 300; x < 600; ++x)
+      if (near(c.at(x, cy(row)), pal.text, 0.02f)) return x;
+    return -1;
+  };
+
+  Canvas c(600, 700);
+  draw_settings_rows(c, pal, 0, 0, 600, 700, view_of(Settings{}, 0, 2), 1.0f);
+  // Row 2 selected: the value ends 26 before R, a ">" stands at R - 12 and a "<" left of the text.
+  const int end2 = text_end(c, 2), start2 = text_start(c, 2);
+  ASSERT_GT(end2, 0);
+  EXPECT_LE(end2, kR - 26);
+  EXPECT_GT(end2, kR - 34);
+  EXPECT_GT(count(c, kR - 15, kR - 9, cy(2) - 6, cy(2) + 6, pal.accent), 0) << "the right chevron";
+  EXPECT_GT(count(c, start2 - 16, start2 - 6, cy(2) - 6, cy(2) + 6, pal.accent), 0) << "the left chevron";
+  // Row 3 is not selected: its value reaches R, with no chevrons.
+  EXPECT_GE(text_end(c, 3), kR - 6);
+  EXPECT_EQ(count(c, 300, 600, cy(3) - 12, cy(3) + 12, pal.accent), 0);
+
+  // Command rows: the selected button is filled with the accent and its text in ink; the others
+  // are an outline around nothing.
+  Canvas b(600, 700);
+  draw_settings_rows(b, pal, 0, 0, 600, 700, view_of(Settings{}, 0, 10), 1.0f);
+  EXPECT_TRUE(near(b.at(kR - 4, cy(10)), pal.accent));
+  EXPECT_GT(count(b, 480, kR, cy(10) - 5, cy(10) + 5, pal.ink), 0) << "the button's text";
+  EXPECT_GT(b.at(kR - 1, cy(11)).a, 0.0f) << "the outline";
+  EXPECT_EQ(b.at(kR - 4, cy(11)).a, 0.0f) << "an unselected button is not filled";
+  EXPECT_GT(count(b, 480, kR, cy(11) - 5, cy(11) + 5, pal.text_secondary), 0) << "its text";
+  // And the plain value row next to it has lost its chevrons.
+  EXPECT_EQ(count(b, 300, 600, cy(2) - 12, cy(2) + 12, pal.accent), 0);
+}
+
+// The highlight layer is the same box in every look, but only the xbox look goes without the
+// marker bar at its left end.
+TEST_F(SettingsViewTest, HighlightLayerHasTheMarkerBarExceptInXbox) {
+  for (ThemeId theme : {ThemeId::own, ThemeId::xbox, ThemeId::playstation}) {
+    const ThemePalette pal = theme_palette(theme);
+    Canvas c(400, 100);
+    blend_settings_highlight(c, pal, 0, 0, 400, 100, 13, 0.0f, 1.0f);
+    const std::vector<uint32_t> frame = compose_frame(c);
+    // The marker bar covers x 1..4, y 10..30; (2, 20) is inside it, (2, 5) above it.
+    const uint32_t marker = frame[20 * 400 + 2], above = frame[5 * 400 + 2];
+    const bool has_marker = theme != ThemeId::xbox;
+    EXPECT_EQ(marker == pixel_unit(premultiply(pal.accent)), has_marker) << theme_setting_text(theme);
+    EXPECT_EQ(marker != above, has_marker) << theme_setting_text(theme);
+  }
+}
+
 TEST_F(SettingsViewTest, HighlightMovesAsPatchesOverKeptRows) {
   const ThemePalette pal = theme_palette(ThemeId::xbox);
   Canvas rows(700, 600);
