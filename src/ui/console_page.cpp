@@ -129,7 +129,42 @@ void draw_grade_trophy(Canvas& c, float cx, float cy, float S, Rgba g, bool unlo
     dark = mix_rgb(pale, kGlyphDark, 0.32f, 0.86f + 0.32f * 0.14f);
   }
   const Paint paint = Paint::linear(cx - 0.42f * S, cy - 0.33f * S, cx + 0.45f * S, cy + 0.5f * S, light, dark);
-  draw_trophy_glyph(c, cx, cy, S, paint, kGlyphDark);
+  if (unlocked) {
+    draw_trophy_glyph(c, cx, cy, S, paint, kGlyphDark);
+    return;
+  }
+  // The glyph is built of parts that overlap (cup and its top, stem, handles); each laid on at the
+  // locked paint's alpha would show the overlaps nearly opaque, as bands across a see-through cup.
+  // So it is drawn solid on the side and laid on as a whole with the paint's alpha.
+  if (!(std::fabs(cx) < 1.0e7f && std::fabs(cy) < 1.0e7f && S > 0.0f && S < 4096.0f)) return;
+  const float u = S / 16.0f, reach = 12.0f * u + std::max(2.0f * u, 0.85f) + 2.0f;
+  const float bx = std::floor(cx - reach), by = std::floor(cy - 11.0f * u - 2.0f);
+  const auto bw = static_cast<uint32_t>(std::ceil(cx + reach) - bx);
+  const auto bh = static_cast<uint32_t>(std::ceil(cy + 10.8f * u + 2.0f) - by);
+  Canvas solid(bw, bh);
+  const Rgba light_solid{light.r, light.g, light.b, 1}, dark_solid{dark.r, dark.g, dark.b, 1};
+  draw_trophy_glyph(solid, cx - bx, cy - by, S,
+                    Paint::linear(paint.x0 - bx, paint.y0 - by, paint.x1 - bx, paint.y1 - by, light_solid, dark_solid),
+                    kGlyphDark);
+  const int64_t x0 = static_cast<int64_t>(bx), y0 = static_cast<int64_t>(by);
+  const int64_t i0 = std::max<int64_t>(0, -x0), j0 = std::max<int64_t>(0, -y0);
+  const int64_t i1 = std::min<int64_t>(bw, static_cast<int64_t>(c.width) - x0);
+  const int64_t j1 = std::min<int64_t>(bh, static_cast<int64_t>(c.height) - y0);
+  if (i0 >= i1 || j0 >= j1) return;
+  const Pixel* src = solid.data();
+  Pixel* out = c.write_region(static_cast<int>(x0 + i0), static_cast<int>(y0 + j0), static_cast<int>(x0 + i1),
+                              static_cast<int>(y0 + j1));
+  for (int64_t j = j0; j < j1; ++j) {
+    for (int64_t i = i0; i < i1; ++i) {
+      const Pixel& v = src[static_cast<size_t>(i) + static_cast<size_t>(j) * bw];
+      if (!(v.a > 0.0f)) continue;
+      const float X = static_cast<float>(x0 + i), Y = static_cast<float>(y0 + j);
+      const float k = paint_at(paint, X + 0.5f, Y + 0.5f).a * c.opacity;
+      Pixel& p = out[static_cast<size_t>(x0 + i) + static_cast<size_t>(y0 + j) * c.width];
+      const float inv = 1.0f - v.a * k;
+      p = Pixel{v.r * k + inv * p.r, v.g * k + inv * p.g, v.b * k + inv * p.b, v.a * k + inv * p.a};
+    }
+  }
 }
 
 void draw_closed_padlock(Canvas& c, float cx, float cy, float size, Rgba body, Rgba hole) {

@@ -278,6 +278,30 @@ TEST_F(ConsolePageTest, PageTextsStandInTheirBoxes) {
   }
 }
 
+// The grade trophy: solid, light towards its top left, when unlocked; locked, paler and evenly
+// see-through, also where the cup, its top, the stem and the handles overlap.
+TEST_F(ConsolePageTest, GradeTrophyIsSolidWhenUnlockedAndEvenlyPaleWhenLocked) {
+  const Rgba gold = console_grade_colour(ConsoleGrade::gold);
+  Canvas on(100, 100), off(100, 100);
+  draw_grade_trophy(on, 50, 50, 64, gold, true);
+  draw_grade_trophy(off, 50, 50, 64, gold, false);
+  // Inside the cup away from its highlight line: in its squared top (two parts), below it (one
+  // part), where the stem enters the cup, and on a handle where it meets the cup.
+  const std::pair<uint32_t, uint32_t> points[] = {{45, 25}, {58, 60}, {50, 55}, {24, 26}};
+  for (const auto& [x, y] : points) {
+    EXPECT_FLOAT_EQ(on.at(x, y).a, 1.0f) << x << "," << y;
+    EXPECT_NEAR(off.at(x, y).a, 0.86f + 0.33f * 0.14f, 0.003f) << x << "," << y;
+  }
+  const Pixel top = on.at(45, 25), low = on.at(58, 60);
+  EXPECT_GT(top.r + top.g + top.b, low.r + low.g + low.b) << "light at the top left";
+  // Locked, the colour (unpremultiplied) has moved towards the grey 156,168,187.
+  auto spread = [](const Pixel& p) {
+    const float r = p.r / p.a, g = p.g / p.a, b = p.b / p.a;
+    return std::max({r, g, b}) - std::min({r, g, b});
+  };
+  EXPECT_LT(spread(off.at(45, 25)), spread(top));
+}
+
 TEST_F(ConsolePageTest, HeaderCountsAndShares) {
   struct Case {
     const char* what;
