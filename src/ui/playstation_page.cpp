@@ -27,7 +27,12 @@ void draw_header(Canvas& c, uint8_t language, const Pack& pack, const ConsoleCou
   for (size_t i = 0; i < 4; ++i) {
     const float x = 605 + 89 * static_cast<float>(i);
     draw_grade_trophy(c, x * s, 67 * s, 18 * s, console_grade_colour(static_cast<ConsoleGrade>(i)), true);
-    draw_text(c, std::to_string(k.grades[i]), (x + 22) * s, 48 * s, 53 * s, 38 * s, 24 * s, 400, kWhite, kAlignLeft);
+    // A list of up to 4096 can count four digits, wider at this size than the room before the next
+    // trophy: the number is narrowed to keep clear of it, never cut.
+    const std::string count = std::to_string(k.grades[i]);
+    float size = 24 * s;
+    while (size > 12 * s && measure_text(count, size, 400) > 49 * s) size -= 0.5f * s;
+    draw_text(c, count, (x + 22) * s, 48 * s, 53 * s, 38 * s, size, 400, kWhite, kAlignLeft);
   }
   draw_text(c, fill_placeholders(t.count_of, std::to_string(k.unlocked), std::to_string(k.total)), 1030 * s, 35 * s,
             220 * s, 45 * s, 22 * s, 400, kBlueGrey, kAlignLeft);

@@ -16,6 +16,8 @@
 #include "ui/list_frame.h"
 #include "ui/settings_view.h"
 
+#include "list_test_fixture.h"
+
 namespace ach {
 namespace {
 
@@ -300,6 +302,26 @@ TEST_F(ConsolePageTest, GradeTrophyIsSolidWhenUnlockedAndEvenlyPaleWhenLocked) {
     return std::max({r, g, b}) - std::min({r, g, b});
   };
   EXPECT_LT(spread(off.at(45, 25)), spread(top));
+}
+
+// Up to 4096 achievements: a grade may count four digits, which at Arial's widths are wider than
+// the count's box at its size; the count shows whole rather than cut to "40…".
+TEST_F(ConsolePageTest, FourDigitGradeCountsShowWhole) {
+  Pack pack = pack_of(4096);
+  ProgressMap progress;
+  for (uint32_t id = 55; id <= 4096; ++id) progress[id] = AchievementProgress{100, 1'790'000'000ull + id};
+  progress[2] = AchievementProgress{100, 1'790'000'000};
+  list_test::RecordingGlyphs glyphs;
+  glyphs.width_percent = 112;  // digits as wide as Arial's
+  set_glyph_source(&glyphs);
+  RecordingIcons icons;
+  ListView v;
+  v.tab = Tab::Settings;
+  draw_playstation_page(0, 1.0f, pack, progress, icons, v);
+  set_glyph_source(&fixed_glyph_source());
+  for (const char* count : {"4042", "1", "0"})
+    EXPECT_NE(std::find(glyphs.drawn.begin(), glyphs.drawn.end(), count), glyphs.drawn.end()) << count;
+  for (const std::string& line : glyphs.drawn) EXPECT_EQ(line.find("\xE2\x80\xA6"), std::string::npos) << line;
 }
 
 TEST_F(ConsolePageTest, HeaderCountsAndShares) {

@@ -39,13 +39,16 @@ class RecordingIcons final : public ListIcons {
 
 // Fixed-advance glyphs that also note every line drawn (in UTF-8), so a test can ask which texts
 // a picture shows. Only lines rasterised afresh are noted: install a new one per picture.
+// `width_percent` widens every measured line (112: digits as wide as Arial's).
 class RecordingGlyphs final : public GlyphSource {
  public:
   std::vector<std::string> drawn;
+  int32_t width_percent = 100;
   std::shared_ptr<GlyphFont> create_font(int32_t px, uint16_t weight, bool segoe) override {
     auto f = std::make_shared<Font>();
     f->inner = fixed_glyph_source().create_font(px, weight, segoe);
     f->drawn = &drawn;
+    f->width_percent = width_percent;
     return f;
   }
   bool has(std::string_view text) const { return std::find(drawn.begin(), drawn.end(), text) != drawn.end(); }
@@ -54,7 +57,12 @@ class RecordingGlyphs final : public GlyphSource {
   struct Font final : GlyphFont {
     std::shared_ptr<GlyphFont> inner;
     std::vector<std::string>* drawn = nullptr;
-    GlyphExtent measure(std::u16string_view t) override { return inner->measure(t); }
+    int32_t width_percent = 100;
+    GlyphExtent measure(std::u16string_view t) override {
+      GlyphExtent e = inner->measure(t);
+      e.width = e.width * width_percent / 100;
+      return e;
+    }
     bool render(std::u16string_view t, int32_t w, int32_t h, std::vector<uint8_t>& green) override {
       drawn->push_back(utf16_to_utf8(t));
       return inner->render(t, w, h, green);
