@@ -446,27 +446,75 @@ void fill_polygon(Canvas& c, std::span<const Point> points, float bx0, float by0
       any = any || !xs.empty();
     }
     if (!any) continue;
-    surface.need(j, R.x0, R.x1);
+    // Walk the row in runs: where no sub-row has a crossing among a pixel's samples, all 16 agree
+    // with the sub-rows' parity, so the count holds until the next crossing reaches a sample, and
+    // the run takes one strength. Pixels with a crossing among their samples are counted sample
+    // by sample, with the very comparisons of the plain count.
     size_t cur[4] = {0, 0, 0, 0};
     const float py = static_cast<float>(j) + 0.5f;
     Pixel* row = base + static_cast<size_t>(j) * stride;
-    for (int i = R.x0; i < R.x1; ++i) {
+    const bool row_colour = paint.kind != Paint::kLinear || paint.x0 == paint.x1;
+    const Rgba rc = paint_at(paint, static_cast<float>(R.x0) + 0.5f, py);
+    for (int i = R.x0; i < R.x1;) {
+      const float first = static_cast<float>(i) + kOff[0], last = static_cast<float>(i) + kOff[3];
+      bool uniform = true;
+      float next = INFINITY;  // the nearest crossing beyond the pixel's first sample
       int count = 0;
       for (int s = 0; s < 4; ++s) {
         const std::vector<float>& xs = crossings[s];
         const size_t m = xs.size();
         size_t p = cur[s];
-        for (int t = 0; t < 4; ++t) {
-          const float sx = static_cast<float>(i) + kOff[t];
-          while (p < m && xs[p] <= sx) ++p;
-          count += static_cast<int>((m - p) & 1u);
-        }
+        while (p < m && xs[p] <= first) ++p;
         cur[s] = p;
+        if (p < m) {
+          uniform = uniform && xs[p] > last;
+          next = std::min(next, xs[p]);
+        }
+        count += 4 * static_cast<int>((m - p) & 1u);
       }
-      if (count == 0) continue;
-      const float k = static_cast<float>(count) / 16.0f;
-      const Rgba col = paint_at(paint, static_cast<float>(i) + 0.5f, py);
-      blend_pixel(row[i], col.r, col.g, col.b, k * col.a * op);
+      if (!uniform) {
+        count = 0;
+        for (int s = 0; s < 4; ++s) {
+          const std::vector<float>& xs = crossings[s];
+          const size_t m = xs.size();
+          size_t p = cur[s];
+          for (int t = 0; t < 4; ++t) {
+            const float sx = static_cast<float>(i) + kOff[t];
+            while (p < m && xs[p] <= sx) ++p;
+            count += static_cast<int>((m - p) & 1u);
+          }
+        }
+        if (count != 0) {
+          const float k = static_cast<float>(count) / 16.0f;
+          const Rgba col = row_colour ? rc : paint_at(paint, static_cast<float>(i) + 0.5f, py);
+          surface.need(j, i, i + 1);
+          blend_pixel(row[i], col.r, col.g, col.b, k * col.a * op);
+        }
+        // Edges move little from row to row: the same column two rows down is wanted soon.
+        if (j + 2 < R.y1) surface.prefetch(j + 2, i, i + 1);
+        ++i;
+        continue;
+      }
+      // The run ends at the first pixel whose last sample reaches `next`.
+      int e = R.x1;
+      if (next < static_cast<float>(R.x1)) {
+        e = std::max(i + 1, static_cast<int>(std::ceil(next - kOff[3])));
+        while (e > i + 1 && static_cast<float>(e - 1) + kOff[3] >= next) --e;
+        while (e < R.x1 && static_cast<float>(e) + kOff[3] < next) ++e;
+      }
+      if (count != 0) {
+        const float k = static_cast<float>(count) / 16.0f;
+        if (row_colour) {
+          surface.run(j, i, e, rc, k * rc.a * op);
+        } else {
+          surface.need(j, i, e);
+          for (int x = i; x < e; ++x) {
+            const Rgba col = paint_at(paint, static_cast<float>(x) + 0.5f, py);
+            blend_pixel(row[x], col.r, col.g, col.b, k * col.a * op);
+          }
+        }
+      }
+      i = e;
     }
   }
 }

@@ -180,6 +180,51 @@ TEST(Polygon, PentagramInStarOrderLeavesTheCentreEmpty) {
   expect_same_pixels(e, blank);
 }
 
+// Random polygons (self-crossing, partly outside, with gradients and opacity) against the plain
+// count: 16 samples per pixel, each testing every edge.
+TEST(Polygon, RunsEqualThePlainSampleCount) {
+  std::mt19937 rng(17);
+  std::uniform_real_distribution<float> pos(-15.0f, 95.0f), u(0.0f, 1.0f);
+  static constexpr float kOff[4] = {0.125f, 0.375f, 0.625f, 0.875f};
+  for (int n = 0; n < 60; ++n) {
+    std::vector<Point> pts(3 + rng() % 7);
+    for (Point& p : pts) p = Point{pos(rng), pos(rng)};
+    if (n % 5 == 0) pts[1].y = pts[0].y;  // a horizontal edge
+    if (n % 4 == 3) pts[2].x = pts[1].x = std::floor(pts[1].x) + 0.125f;  // an edge along a sample column
+    const Rgba a{u(rng), u(rng), u(rng), u(rng)}, b{u(rng), u(rng), u(rng), 1};
+    Paint paint = Paint::solid(n % 4 ? a : Rgba{a.r, a.g, a.b, 1});
+    if (n % 3 == 1) paint = Paint::linear(0, 5, 0, 70, a, b);
+    if (n % 3 == 2) paint = Paint::linear(5, 5, 70, 60, a, b);
+    const Canvas base = n % 2 ? noise_canvas(90, 80, n) : Canvas(90, 80, Pixel{0.1f, 0.2f, 0.3f, 1});
+    Canvas fast = base, ref = base;
+    fast.opacity = ref.opacity = n % 6 == 0 ? 0.7f : 1.0f;
+    fill_polygon(fast, pts, -5, -5, 95, 85, paint);
+    Pixel* px = ref.write();
+    for (int j = 0; j < 80; ++j)
+      for (int i = 0; i < 90; ++i) {
+        int count = 0;
+        for (float oy : kOff)
+          for (float ox : kOff) {
+            const float sx = i + ox, sy = j + oy;
+            bool inside = false;
+            for (size_t e = 0; e < pts.size(); ++e) {
+              const Point& p = pts[e == 0 ? pts.size() - 1 : e - 1];
+              const Point& q = pts[e];
+              if (!(std::min(p.y, q.y) <= sy && sy < std::max(p.y, q.y))) continue;
+              if (p.x + (sy - p.y) * (q.x - p.x) / (q.y - p.y) > sx) inside = !inside;
+            }
+            count += inside;
+          }
+        if (count == 0) continue;
+        const Rgba col = paint_at(paint, i + 0.5f, j + 0.5f);
+        blend_pixel(px[i + j * 90], col.r, col.g, col.b, static_cast<float>(count) / 16.0f * col.a * ref.opacity);
+      }
+    SCOPED_TRACE(n);
+    expect_same_pixels(fast, ref);
+    if (HasFailure()) return;
+  }
+}
+
 TEST(Clip, ScalesOnlyOutsidePixelsAndLeavesTransparentCornersAlone) {
   Canvas c(40, 40, Pixel{0.5f, 0.25f, 0.125f, 1});
   clip_round_rect(c, 0, 0, 40, 40, 10);
