@@ -363,8 +363,11 @@ double thread_seconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-// Runs `prepare` untimed and `run` timed, once per iteration.
+// Runs `prepare` untimed and `run` timed, once per iteration, after one untimed round: the figure
+// is the steady redraw, not the first touch of fresh memory.
 void timed(benchmark::State& st, const std::function<void()>& prepare, const std::function<void()>& run) {
+  if (prepare) prepare();
+  run();
   for (auto _ : st) {
     if (prepare) prepare();
     const double t0 = thread_seconds();

@@ -4,6 +4,8 @@
 // draw through a Surface, so a run over segments that hold one colour costs per segment.
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "gfx/canvas.h"
@@ -152,6 +154,85 @@ struct RoundRectRows {
   }
 };
 
+// Whether the angle atan2(u, v) (from 12 o'clock, clockwise, 2π added when negative) exceeds the
+// arc's `limit`, exactly as the single-precision atan2 decides it. Two cross products with 12
+// o'clock and with the limit's direction settle every angle farther than 1e-4 from both (atan2's
+// error is far below that); only angles closer to them take atan2 itself.
+struct ArcTest {
+  float limit;
+  double sin_l, cos_l;
+  bool half;  // limit ≤ π
+  explicit ArcTest(float l)
+      : limit(l), sin_l(std::sin(static_cast<double>(l))), cos_l(std::cos(static_cast<double>(l))),
+        half(l <= 3.141592653589793) {}
+  bool beyond(float u, float v) const {
+    constexpr double kMargin = 1.0e-4;
+    const double du = u, dv = v, scale = kMargin * (std::fabs(du) + std::fabs(dv));
+    const double side = du * cos_l - dv * sin_l;  // |p| sin(angle − limit)
+    if (!(std::fabs(side) > scale) || (dv > 0.0 && !(std::fabs(du) > scale))) {
+      float ang = std::atan2(u, v);
+      if (ang < 0.0f) ang += kTwoPi;
+      return ang > limit;
+    }
+    return half ? (du < 0.0 || side > 0.0) : (du < 0.0 && side > 0.0);
+  }
+};
+
+// One row of a shape whose coverage k(i) (clamped) only falls away from the column `peak` on
+// both sides: the fully covered middle (found by halving) as one run, then pixel by pixel outwards
+// until k reaches 0. The pixels it leaves out all have k = 0, so the row equals the plain one.
+template <class K>
+void walk_row(Surface& s, int j, int lo, int hi, int peak, const K& k, const Rgba& col, float op) {
+  int a, b;
+  interval_around(peak, lo, hi, [&](int i) { return k(i) >= 1.0f; }, a, b);
+  if (a < b) {
+    s.run(j, a, b, col, 1.0f * col.a * op);
+  } else {
+    a = b = peak;
+  }
+  Pixel* line = s.row(j);
+  for (int i = a - 1; i >= lo; --i) {
+    const float kk = k(i);
+    if (kk <= 0.0f) break;
+    s.need(j, i, i + 1);
+    blend_pixel(line[i], col.r, col.g, col.b, kk * col.a * op);
+  }
+  for (int i = b; i < hi; ++i) {
+    const float kk = k(i);
+    if (kk <= 0.0f) break;
+    s.need(j, i, i + 1);
+    blend_pixel(line[i], col.r, col.g, col.b, kk * col.a * op);
+  }
+}
+
+// The column of [lo, hi) whose centre is nearest to c, exactly as |px − c| is computed.
+int peak_column(float c, int lo, int hi) {
+  int p = nearest_column(c, lo, hi);
+  auto dist = [&](int i) { return std::fabs((static_cast<float>(i) + 0.5f) - c); };
+  for (int i : {p - 1, p + 1})
+    if (i >= lo && i < hi && dist(i) < dist(p)) p = i;
+  return p;
+}
+
+// Columns of region R whose centres may lie in [x_lo, x_hi] (in canvas pixels), with a pixel to
+// spare on either side; false when the span misses the region. Bounds come from the exact shape,
+// widened by a pixel and more, so every pixel a rounding could still cover stays inside.
+bool centre_span(double x_lo, double x_hi, const PixelRegion& R, int& a, int& b) {
+  if (!(x_lo <= x_hi)) return false;
+  const double fa = std::floor(x_lo - 0.5) - 1.0, fb = std::ceil(x_hi - 0.5) + 2.0;
+  a = fa <= R.x0 ? R.x0 : (fa >= R.x1 ? R.x1 : static_cast<int>(fa));
+  b = fb <= R.x0 ? R.x0 : (fb >= R.x1 ? R.x1 : static_cast<int>(fb));
+  return a < b;
+}
+
+// Whether coordinates are small enough for the pixel-and-more margins of centre_span to hold
+// whatever float rounding does (beyond that, shapes take their whole region).
+bool spans_safe(std::initializer_list<float> v) {
+  for (float f : v)
+    if (!(std::fabs(f) < 1.0e5f)) return false;
+  return true;
+}
+
 }  // namespace
 
 void fill_round_rect(Canvas& c, float x, float y, float w, float h, float radius, const Paint& paint) {
@@ -217,23 +298,81 @@ void stroke_round_rect(Canvas& c, float x, float y, float w, float h, float radi
     const float outer = 0.5f - d, inner = d + 0.5f + lw;
     return outer < inner ? outer : inner;
   };
-  const float m = std::ceil(std::max(radius, lw) + 1.0f);
-  if (!(2.0f * m < std::min(w, h))) {
-    s.need(R);
-    shade(base, stride, R.x0, R.y0, R.x1, R.y1, paint, op, cov);
+  if (paint.kind == Paint::kLinear && paint.x0 != paint.x1) {
+    const float m = std::ceil(std::max(radius, lw) + 1.0f);
+    if (!(2.0f * m < std::min(w, h))) {
+      s.need(R);
+      shade(base, stride, R.x0, R.y0, R.x1, R.y1, paint, op, cov);
+      return;
+    }
+    const float top_end = std::floor(y + m), bottom_start = std::ceil(y + h - m);
+    const PixelRegion bands[4] = {
+        pixel_region(c, x - 1.0f, y - 1.0f, x + w + 1.0f, top_end),
+        pixel_region(c, x - 1.0f, bottom_start, x + w + 1.0f, y + h + 1.0f),
+        pixel_region(c, x - 1.0f, top_end, x + lw + 1.0f, bottom_start),
+        pixel_region(c, x + w - lw - 1.0f, top_end, x + w + 1.0f, bottom_start),
+    };
+    for (const PixelRegion& b : bands) {
+      if (b.empty()) continue;
+      s.need(b);
+      shade(base, stride, b.x0, b.y0, b.x1, b.y1, paint, op, cov);
+    }
     return;
   }
-  const float top_end = std::floor(y + m), bottom_start = std::ceil(y + h - m);
-  const PixelRegion bands[4] = {
-      pixel_region(c, x - 1.0f, y - 1.0f, x + w + 1.0f, top_end),
-      pixel_region(c, x - 1.0f, bottom_start, x + w + 1.0f, y + h + 1.0f),
-      pixel_region(c, x - 1.0f, top_end, x + lw + 1.0f, bottom_start),
-      pixel_region(c, x + w - lw - 1.0f, top_end, x + w + 1.0f, bottom_start),
+  // Row by row: where the distance is the row's own (d = qy − r) the band has one value, a run; on
+  // each side the distance only grows outwards, so the band is covered from where d + 0.5 + lw
+  // turns positive (found by halving) out to where 0.5 − d reaches 0.
+  const RoundRectRows rows(x, y, w, h, r, R.x0, R.x1);
+  auto dist = [&](int i, float qy) {
+    const float qx = rows.qx(i);
+    const float D = (qx <= 0.0f || qy <= 0.0f) ? (qx > qy ? qx : qy) : std::sqrt(qx * qx + qy * qy);
+    return D - r;
   };
-  for (const PixelRegion& b : bands) {
-    if (b.empty()) continue;
-    s.need(b);
-    shade(base, stride, b.x0, b.y0, b.x1, b.y1, paint, op, cov);
+  for (int j = R.y0; j < R.y1; ++j) {
+    const float py = static_cast<float>(j) + 0.5f;
+    const float qy = rows.qy(py);
+    const Rgba col = paint_at(paint, static_cast<float>(R.x0) + 0.5f, py);
+    int a, b;
+    if (qy > 0.0f) {
+      a = rows.stripe_a, b = rows.stripe_b;
+    } else {
+      interval_around(rows.peak, R.x0, R.x1, [&](int i) { return rows.qx(i) <= qy; }, a, b);
+    }
+    if (a >= b) a = b = rows.peak;
+    const float dm = qy - r;
+    const float km = clamp01(std::min(0.5f - dm, dm + 0.5f + lw));
+    if (a < b && km > 0.0f) s.run(j, a, b, col, km * col.a * op);
+    Pixel* line = s.row(j);
+    auto pixel = [&](int i) {
+      const float d = dist(i, qy);
+      const float outer = 0.5f - d, inner = d + 0.5f + lw;
+      const float k = clamp01(outer < inner ? outer : inner);
+      if (k > 0.0f) {
+        s.need(j, i, i + 1);
+        blend_pixel(line[i], col.r, col.g, col.b, k * col.a * op);
+      }
+      return outer > 0.0f;
+    };
+    auto inside = [&](int i) { return !(dist(i, qy) + 0.5f + lw > 0.0f); };
+    // Left: columns [lo, a) with d falling towards a; the band starts at the last one still inside.
+    {
+      int l = R.x0, h2 = a;  // first column of [l, a) where the inner side no longer holds (from a leftwards)
+      while (l < h2) {
+        const int m = l + (h2 - l) / 2;
+        if (inside(m)) h2 = m; else l = m + 1;
+      }
+      for (int i = l - 1; i >= R.x0 && pixel(i); --i) {
+      }
+    }
+    {
+      int l = b, h2 = R.x1;  // first column of [b, hi) outside the inner side
+      while (l < h2) {
+        const int m = l + (h2 - l) / 2;
+        if (inside(m)) l = m + 1; else h2 = m;
+      }
+      for (int i = l; i < R.x1 && pixel(i); ++i) {
+      }
+    }
   }
 }
 
@@ -346,7 +485,6 @@ void draw_ring(Canvas& c, float cx, float cy, float radius, float thickness, flo
       pixel_region(c, cx - radius - 1.0f, cy - radius - 1.0f, cx + radius + 1.0f, cy + radius + 1.0f);
   if (R.empty()) return;
   Surface s(c);
-  s.need(R);
   const float half = thickness * 0.5f;
   const float rc = radius - half;
   const float hh = half + 0.5f;
@@ -354,22 +492,66 @@ void draw_ring(Canvas& c, float cx, float cy, float radius, float thickness, flo
   const float ex = cx + std::sin(limit) * rc, ey = cy - std::cos(limit) * rc;
   const float sx = cx, sy = cy - rc;
   const bool partial = f < 1.0f;
+  // A cap only counts where it exceeds J ≥ 0, that is within hh of its centre: beyond a squared
+  // distance safely above hh² its square root is not needed.
+  const float cap_reach = hh * hh * 1.0001f + 1.0e-6f;
+  const ArcTest angle(limit);
   auto cov = [=](float px, float py) {
     const float dx = px - cx, dy = py - cy;
     float J = clamp01(hh - std::fabs(std::sqrt(dx * dx + dy * dy) - rc));
     if (partial && J != 0.0f) {
-      float ang = std::atan2(dx, -dy);
-      if (ang < 0.0f) ang += kTwoPi;
-      if (ang > limit) J = 0.0f;
-      const float ax = px - sx, ay = py - sy;
-      const float start_cap = hh - std::sqrt(ax * ax + ay * ay);
-      const float bx = px - ex, by = py - ey;
-      const float end_cap = hh - std::sqrt(bx * bx + by * by);
-      J = std::max(J, std::max(start_cap, end_cap));
+      if (angle.beyond(dx, -dy)) J = 0.0f;
+      if (J < 1.0f) {
+        const float ax = px - sx, ay = py - sy;
+        const float as = ax * ax + ay * ay;
+        const float start_cap = as > cap_reach ? -1.0f : hh - std::sqrt(as);
+        const float bx = px - ex, by = py - ey;
+        const float bs = bx * bx + by * by;
+        const float end_cap = bs > cap_reach ? -1.0f : hh - std::sqrt(bs);
+        J = std::max(J, std::max(start_cap, end_cap));
+      }
     }
     return J;
   };
-  shade(s.row(0), c.width, R.x0, R.y0, R.x1, R.y1, paint, c.opacity, cov);
+  Pixel* base = s.row(0);
+  if (!spans_safe({cx, cy, radius, thickness})) {
+    s.need(R);
+    shade(base, c.width, R.x0, R.y0, R.x1, R.y1, paint, c.opacity, cov);
+    return;
+  }
+  // Ring and caps cover only pixels whose distance from the centre lies within hh of |rc| (a cap's
+  // centre lies |rc| from it): each row visits that band, two spans across the hole.
+  const double arc = std::fabs(static_cast<double>(rc));
+  const double ro = arc + hh + 1.0, ri = arc - hh - 1.0;
+  auto shade_span = [&](int j, int a, int b) {
+    s.need(j, a, b);
+    shade(base, c.width, a, j, b, j + 1, paint, c.opacity, cov);
+  };
+  // Up to two spans of row j; one when the widened spans meet, so each pixel is drawn once.
+  auto spans_of = [&](int j, int (&sp)[4]) {
+    const double dy = std::fabs(static_cast<double>(j) + 0.5 - cy);
+    if (!(dy < ro)) return 0;
+    const double wo = std::sqrt(ro * ro - dy * dy);
+    const double wi = ri > dy ? std::sqrt(ri * ri - dy * dy) : 0.0;
+    const bool left = centre_span(cx - wo, cx - wi, R, sp[0], sp[1]);
+    const bool right = centre_span(cx + wi, cx + wo, R, sp[2], sp[3]);
+    if (left && right && sp[2] <= sp[1]) {
+      sp[1] = std::max(sp[1], sp[3]);
+      return 1;
+    }
+    if (!left) {
+      sp[0] = sp[2], sp[1] = sp[3];
+      return right ? 1 : 0;
+    }
+    return right ? 2 : 1;
+  };
+  for (int j = R.y0; j < R.y1; ++j) {
+    int sp[4];
+    // Rows lie far apart in a large canvas: the spans two rows on are asked for ahead.
+    if (j + 2 < R.y1)
+      for (int k = 0, n = spans_of(j + 2, sp); k < n; ++k) s.prefetch(j + 2, sp[2 * k], sp[2 * k + 1]);
+    for (int k = 0, n = spans_of(j, sp); k < n; ++k) shade_span(j, sp[2 * k], sp[2 * k + 1]);
+  }
 }
 
 void draw_line(Canvas& c, float x0, float y0, float x1, float y1, float width, const Paint& paint) {
@@ -378,7 +560,6 @@ void draw_line(Canvas& c, float x0, float y0, float x1, float y1, float width, c
       pixel_region(c, std::min(x0, x1) - e, std::min(y0, y1) - e, std::max(x0, x1) + e, std::max(y0, y1) + e);
   if (R.empty()) return;
   Surface s(c);
-  s.need(R);
   const float dx = x1 - x0, dy = y1 - y0;
   float len2 = dx * dx + dy * dy;
   if (!(len2 >= 0.000001f)) len2 = 0.000001f;
@@ -388,30 +569,89 @@ void draw_line(Canvas& c, float x0, float y0, float x1, float y1, float width, c
     const float qx = px - (x0 + t * dx), qy = py - (y0 + t * dy);
     return hw - std::sqrt(qx * qx + qy * qy);
   };
-  shade(s.row(0), c.width, R.x0, R.y0, R.x1, R.y1, paint, c.opacity, cov);
+  Pixel* base = s.row(0);
+  if (!spans_safe({x0, y0, x1, y1, width})) {
+    s.need(R);
+    shade(base, c.width, R.x0, R.y0, R.x1, R.y1, paint, c.opacity, cov);
+    return;
+  }
+  // A pixel is covered only within hw of the segment: each row visits the band around the line
+  // (and the round ends), not the whole box of a slanted line.
+  const double H = static_cast<double>(hw) + 1.0;
+  const double ddx = static_cast<double>(x1) - x0, ddy = static_cast<double>(y1) - y0;
+  const double len = std::sqrt(ddx * ddx + ddy * ddy);
+  auto span_of = [&](int j, int& a, int& b) {
+    const double py = static_cast<double>(j) + 0.5;
+    double lo = INFINITY, hi = -INFINITY;
+    for (const auto& [px, pyy] : {std::pair<double, double>{x0, y0}, std::pair<double, double>{x1, y1}}) {
+      const double v = py - pyy;
+      if (std::fabs(v) > H) continue;
+      const double w = std::sqrt(H * H - v * v);
+      lo = std::min(lo, px - w);
+      hi = std::max(hi, px + w);
+    }
+    if (std::fabs(ddy) > 1.0e-9) {
+      const double xl = x0 + (py - y0) * ddx / ddy, wx = H * len / std::fabs(ddy);
+      lo = std::min(lo, xl - wx);
+      hi = std::max(hi, xl + wx);
+    } else if (std::fabs(py - y0) <= H) {
+      lo = std::min<double>(lo, std::min(x0, x1) - H);
+      hi = std::max<double>(hi, std::max(x0, x1) + H);
+    }
+    return centre_span(lo, hi, R, a, b);
+  };
+  for (int j = R.y0; j < R.y1; ++j) {
+    int a, b;
+    // Rows lie far apart in a large canvas: the span two rows on is asked for ahead.
+    if (j + 2 < R.y1 && span_of(j + 2, a, b)) s.prefetch(j + 2, a, b);
+    if (!span_of(j, a, b)) continue;
+    s.need(j, a, b);
+    shade(base, c.width, a, j, b, j + 1, paint, c.opacity, cov);
+  }
 }
 
 void fill_diamond(Canvas& c, float cx, float cy, float size, const Paint& paint) {
   const PixelRegion R = pixel_region(c, cx - size - 1.0f, cy - size - 1.0f, cx + size + 1.0f, cy + size + 1.0f);
   if (R.empty()) return;
   Surface s(c);
-  s.need(R);
   auto cov = [=](float px, float py) {
     return (size - std::fabs(px - cx) - std::fabs(py - cy)) * 0.70710677f + 0.5f;
   };
-  shade(s.row(0), c.width, R.x0, R.y0, R.x1, R.y1, paint, c.opacity, cov);
+  if (paint.kind == Paint::kLinear && paint.x0 != paint.x1) {
+    s.need(R);
+    shade(s.row(0), c.width, R.x0, R.y0, R.x1, R.y1, paint, c.opacity, cov);
+    return;
+  }
+  const int peak = peak_column(cx, R.x0, R.x1);
+  for (int j = R.y0; j < R.y1; ++j) {
+    const float py = static_cast<float>(j) + 0.5f;
+    const Rgba col = paint_at(paint, static_cast<float>(R.x0) + 0.5f, py);
+    walk_row(s, j, R.x0, R.x1, peak, [&](int i) { return clamp01(cov(static_cast<float>(i) + 0.5f, py)); }, col,
+             c.opacity);
+  }
 }
 
 void fill_sparkle(Canvas& c, float cx, float cy, float size, const Paint& paint) {
   const PixelRegion R = pixel_region(c, cx - size - 1.0f, cy - size - 1.0f, cx + size + 1.0f, cy + size + 1.0f);
   if (R.empty()) return;
   Surface s(c);
-  s.need(R);
   auto cov = [=](float px, float py) {
     const float ax = std::fabs(px - cx), ay = std::fabs(py - cy);
     return size + 0.5f - ax - ay - 3.0f * ax * ay / size;
   };
-  shade(s.row(0), c.width, R.x0, R.y0, R.x1, R.y1, paint, c.opacity, cov);
+  // Along a row the coverage falls with |px − cx| only when size > 0 (callers skip sizes below 0.5).
+  if ((paint.kind == Paint::kLinear && paint.x0 != paint.x1) || !(size > 0.0f)) {
+    s.need(R);
+    shade(s.row(0), c.width, R.x0, R.y0, R.x1, R.y1, paint, c.opacity, cov);
+    return;
+  }
+  const int peak = peak_column(cx, R.x0, R.x1);
+  for (int j = R.y0; j < R.y1; ++j) {
+    const float py = static_cast<float>(j) + 0.5f;
+    const Rgba col = paint_at(paint, static_cast<float>(R.x0) + 0.5f, py);
+    walk_row(s, j, R.x0, R.x1, peak, [&](int i) { return clamp01(cov(static_cast<float>(i) + 0.5f, py)); }, col,
+             c.opacity);
+  }
 }
 
 void fill_polygon(Canvas& c, std::span<const Point> points, float bx0, float by0, float bx1, float by1,

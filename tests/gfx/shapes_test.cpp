@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -301,6 +302,68 @@ TEST(Splits, EqualThePlainEvaluationBitForBit) {
         return cr + 0.5f - std::sqrt(dx * dx + dy * dy);
       });
       expect_same_pixels(fast, ref);
+    }
+    {
+      // Lines, rings, diamonds and sparkles, each against its plain formula over its region.
+      const float lw = 0.5f + u(rng) * 8, x2 = pos(rng), y2 = pos(rng);
+      const float rr2 = 2 + size(rng) / 2, th = 1 + u(rng) * 12, frac = n % 4 == 0 ? 1.0f : u(rng);
+      const float dsz = 0.5f + size(rng) / 3;
+      const float half = th * 0.5f, rc = rr2 - half, hh = half + 0.5f, limit = kTwoPi * frac;
+      const float ex = x2 + std::sin(limit) * rc, ey = y2 - std::cos(limit) * rc;
+      const float e = lw * 0.5f + 1.0f, ldx = x2 - x, ldy = y2 - y;
+      float len2 = ldx * ldx + ldy * ldy;
+      if (!(len2 >= 0.000001f)) len2 = 0.000001f;
+      struct Shape {
+        const char* name;
+        std::function<void(Canvas&)> draw, reference;
+      };
+      const Shape shapes[] = {
+          {"line", [&](Canvas& c) { draw_line(c, x, y, x2, y2, lw, paint); },
+           [&](Canvas& c) {
+             reference_shade(c, std::min(x, x2) - e, std::min(y, y2) - e, std::max(x, x2) + e, std::max(y, y2) + e,
+                             paint, [&](float px, float py) {
+                               const float t = clamp01(((px - x) * ldx + (py - y) * ldy) / len2);
+                               const float qx = px - (x + t * ldx), qy = py - (y + t * ldy);
+                               return lw * 0.5f + 0.5f - std::sqrt(qx * qx + qy * qy);
+                             });
+           }},
+          {"ring", [&](Canvas& c) { draw_ring(c, x2, y2, rr2, th, frac, paint); },
+           [&](Canvas& c) {
+             reference_shade(c, x2 - rr2 - 1, y2 - rr2 - 1, x2 + rr2 + 1, y2 + rr2 + 1, paint, [&](float px, float py) {
+               const float dx = px - x2, dy = py - y2;
+               float J = clamp01(hh - std::fabs(std::sqrt(dx * dx + dy * dy) - rc));
+               if (frac < 1.0f && J != 0.0f) {
+                 float ang = std::atan2(dx, -dy);
+                 if (ang < 0.0f) ang += kTwoPi;
+                 if (ang > limit) J = 0.0f;
+                 const float ax = px - x2, ay = py - (y2 - rc), bx = px - ex, by = py - ey;
+                 J = std::max(J, std::max(hh - std::sqrt(ax * ax + ay * ay), hh - std::sqrt(bx * bx + by * by)));
+               }
+               return J;
+             });
+           }},
+          {"diamond", [&](Canvas& c) { fill_diamond(c, x, y2, dsz, paint); },
+           [&](Canvas& c) {
+             reference_shade(c, x - dsz - 1, y2 - dsz - 1, x + dsz + 1, y2 + dsz + 1, paint, [&](float px, float py) {
+               return (dsz - std::fabs(px - x) - std::fabs(py - y2)) * 0.70710677f + 0.5f;
+             });
+           }},
+          {"sparkle", [&](Canvas& c) { fill_sparkle(c, x2, y, dsz, paint); },
+           [&](Canvas& c) {
+             reference_shade(c, x2 - dsz - 1, y - dsz - 1, x2 + dsz + 1, y + dsz + 1, paint, [&](float px, float py) {
+               const float ax = std::fabs(px - x2), ay = std::fabs(py - y);
+               return dsz + 0.5f - ax - ay - 3.0f * ax * ay / dsz;
+             });
+           }},
+      };
+      for (const Shape& sh : shapes) {
+        SCOPED_TRACE(sh.name);
+        Canvas fast = base, ref = base;
+        fast.opacity = ref.opacity = n % 2 ? 1.0f : 0.8f;
+        sh.draw(fast);
+        sh.reference(ref);
+        expect_same_pixels(fast, ref);
+      }
     }
     {
       Canvas fast = base, ref = base;
