@@ -95,7 +95,9 @@ void draw_image(Canvas& canvas, const Image& image, float x, float y, float size
       }
       const float sa = sum[0];
       if (sa <= 0.0f) continue;
-      float cr = sum[1] / sa, cg = sum[2] / sa, cb = sum[3] / sa;
+      // The three divisions side by side: each lane divides exactly as its scalar would.
+      const Vec4 q = sum / Vec4{sa, sa, sa, sa};
+      float cr = q[1], cg = q[2], cb = q[3];
       const float alpha = sa / static_cast<float>(n);
       if (grey) {
         const float L = 0.65f * (0.3f * cr + 0.59f * cg + 0.11f * cb);
