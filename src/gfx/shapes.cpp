@@ -610,14 +610,16 @@ void draw_line(Canvas& c, float x0, float y0, float x1, float y1, float width, c
   }
 }
 
-void fill_diamond(Canvas& c, float cx, float cy, float size, const Paint& paint) {
+namespace {
+
+// A shape within size + 1 of (cx, cy): walked row by row when its coverage falls with |px − cx|
+// along a row (`falls`) and its paint has one colour per row, else evaluated pixel by pixel.
+template <class Cov>
+void fill_centred(Canvas& c, float cx, float cy, float size, const Paint& paint, bool falls, const Cov& cov) {
   const PixelRegion R = pixel_region(c, cx - size - 1.0f, cy - size - 1.0f, cx + size + 1.0f, cy + size + 1.0f);
   if (R.empty()) return;
   Surface s(c);
-  auto cov = [=](float px, float py) {
-    return (size - std::fabs(px - cx) - std::fabs(py - cy)) * 0.70710677f + 0.5f;
-  };
-  if (paint.kind == Paint::kLinear && paint.x0 != paint.x1) {
+  if ((paint.kind == Paint::kLinear && paint.x0 != paint.x1) || !falls) {
     s.need(R);
     shade(s.row(0), c.width, R.x0, R.y0, R.x1, R.y1, paint, c.opacity, cov);
     return;
@@ -631,27 +633,20 @@ void fill_diamond(Canvas& c, float cx, float cy, float size, const Paint& paint)
   }
 }
 
+}  // namespace
+
+void fill_diamond(Canvas& c, float cx, float cy, float size, const Paint& paint) {
+  fill_centred(c, cx, cy, size, paint, true, [=](float px, float py) {
+    return (size - std::fabs(px - cx) - std::fabs(py - cy)) * 0.70710677f + 0.5f;
+  });
+}
+
 void fill_sparkle(Canvas& c, float cx, float cy, float size, const Paint& paint) {
-  const PixelRegion R = pixel_region(c, cx - size - 1.0f, cy - size - 1.0f, cx + size + 1.0f, cy + size + 1.0f);
-  if (R.empty()) return;
-  Surface s(c);
-  auto cov = [=](float px, float py) {
+  // Along a row the coverage falls with |px − cx| only when size > 0 (callers skip sizes below 0.5).
+  fill_centred(c, cx, cy, size, paint, size > 0.0f, [=](float px, float py) {
     const float ax = std::fabs(px - cx), ay = std::fabs(py - cy);
     return size + 0.5f - ax - ay - 3.0f * ax * ay / size;
-  };
-  // Along a row the coverage falls with |px − cx| only when size > 0 (callers skip sizes below 0.5).
-  if ((paint.kind == Paint::kLinear && paint.x0 != paint.x1) || !(size > 0.0f)) {
-    s.need(R);
-    shade(s.row(0), c.width, R.x0, R.y0, R.x1, R.y1, paint, c.opacity, cov);
-    return;
-  }
-  const int peak = peak_column(cx, R.x0, R.x1);
-  for (int j = R.y0; j < R.y1; ++j) {
-    const float py = static_cast<float>(j) + 0.5f;
-    const Rgba col = paint_at(paint, static_cast<float>(R.x0) + 0.5f, py);
-    walk_row(s, j, R.x0, R.x1, peak, [&](int i) { return clamp01(cov(static_cast<float>(i) + 0.5f, py)); }, col,
-             c.opacity);
-  }
+  });
 }
 
 void fill_polygon(Canvas& c, std::span<const Point> points, float bx0, float by0, float bx1, float by1,
