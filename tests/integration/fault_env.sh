@@ -46,7 +46,6 @@ export ACH_FAULT_REQUESTS="$base/requests"
   done
 ) &
 watcher=$!
-trap 'kill $watcher 2>/dev/null; unmount_all' EXIT
 
 # A display of their own: the fault games open windows and toasts that tests on the shared display,
 # which compare what the screen shows, must not see.
@@ -60,6 +59,7 @@ if command -v Xvfb >/dev/null; then
   [ -e "/tmp/.X11-unix/X$n" ] && export DISPLAY=":$n"
 fi
 trap 'kill $watcher 2>/dev/null; [ -n "$xvfb" ] && kill $xvfb 2>/dev/null; unmount_all' EXIT
+trap 'exit 143' TERM INT HUP  # a time-out ends the tests too, and the mounts go with them
 
 # At low priority: the fault games start and stop in quick succession beside tests that time what
 # the screen shows.
