@@ -132,6 +132,31 @@ ProgressMap parse_progress(std::string_view text) {
   return map;
 }
 
+namespace {
+
+// The record in a file's bytes, or nothing when they are not one: undecodable text, or text with
+// lines in it of which none reads as an entry (a file saved in another encoding, or damaged). An
+// empty file or one with only comments is an empty record.
+std::optional<ProgressMap> read_record(std::string_view bytes) {
+  std::optional<std::string> text = decode_text_bytes(bytes);
+  if (!text) return std::nullopt;
+  ProgressMap map = parse_progress(*text);
+  if (map.empty()) {
+    std::size_t pos = 0;
+    while (pos < text->size()) {
+      std::size_t end = text->find('\n', pos);
+      if (end == std::string::npos) end = text->size();
+      std::string_view line = std::string_view(*text).substr(pos, end - pos);
+      const std::size_t first = line.find_first_not_of(" \t\r\v\f");
+      if (first != std::string_view::npos && line[first] != '#') return std::nullopt;
+      pos = end + 1;
+    }
+  }
+  return map;
+}
+
+}  // namespace
+
 ProgressMap load_progress(const fs::path& path) {
   try {
     auto text = read_text_file(path);
@@ -159,13 +184,13 @@ LoadedProgress load_progress_file(const fs::path& path, ReadRetry retry) {
         return out;
       }
     }
-    std::optional<std::string> text;
-    if (bytes) text = decode_text_bytes(*bytes);
-    if (!text) {
+    std::optional<ProgressMap> record;
+    if (bytes) record = read_record(*bytes);
+    if (!record) {
       out.unreadable = true;
       return out;
     }
-    out.map = parse_progress(*text);
+    out.map = std::move(*record);
   } catch (...) {
     out.map.clear();
     out.unreadable = true;
@@ -181,8 +206,8 @@ SaveResult save_progress_checked(const fs::path& path, ProgressMap& map, bool& u
       if (fs::status(path, ec).type() == fs::file_type::not_found) {
         unreadable = false;  // gone: nothing left to lose
       } else if (auto bytes = read_file_bytes(path, ec)) {
-        if (auto text = decode_text_bytes(*bytes)) {
-          merge_under(map, parse_progress(*text));
+        if (auto record = read_record(*bytes)) {
+          merge_under(map, *record);
           unreadable = false;
         } else if (auto kept = keep_copy_aside(path, "progress.unreadable", now_unix, ec)) {
           write_log(format("could not read progress, kept it as {}", path_text(*kept)));

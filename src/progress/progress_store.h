@@ -62,7 +62,7 @@ ProgressMap load_progress(const std::filesystem::path& path);
 struct LoadedProgress {
   ProgressMap map;
   bool existed = false;     // false: a first run
-  bool unreadable = false;  // there, but it could not be read or decoded: the map is empty
+  bool unreadable = false;  // there, but it could not be read or decoded, or nothing in it reads: the map is empty
 };
 // How often a progress.txt that is there but cannot be opened or read is tried at start: another
 // program (a backup tool, a virus scanner, an editor) often holds it only for a moment.

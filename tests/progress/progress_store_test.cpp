@@ -216,6 +216,29 @@ TEST(ProgressUnreadable, KeptAsideOrMergedBeforeTheFirstSave) {
     EXPECT_EQ(bytes_of(dir / "progress.unreadable-1700000000_1.txt"), bad16 + "x");
   }
   {
+    // Text that decodes but of which no line reads (saved as UTF-16 big-endian, or damaged) is no
+    // empty record either: it is kept aside too. Blank and comment lines alone are an empty record.
+    std::string be16("\xFE\xFF");
+    for (char c : std::string("5 100 1\n")) be16 += std::string{'\0', c};
+    for (const std::string& bytes : {be16, std::string("garbage\n\x01\x02\n")}) {
+      fs::path dir = fresh_dir("unreadable_no_entry");
+      write_bytes(dir / "progress.txt", bytes);
+      LoadedProgress loaded = load_progress_file(dir / "progress.txt", once);
+      EXPECT_TRUE(loaded.unreadable);
+      ProgressMap m = map_of({{5, 100, 1700000000}});
+      bool unreadable = loaded.unreadable;
+      ASSERT_TRUE(save_progress_checked(dir / "progress.txt", m, unreadable, 1700000000).ok());
+      EXPECT_EQ(bytes_of(dir / "progress.unreadable-1700000000.txt"), bytes);
+    }
+    for (const char* empty : {"", "# id percent unlocked_unix\n", "\n  \r\n# a note\n"}) {
+      fs::path dir = fresh_dir("readable_empty");
+      write_bytes(dir / "progress.txt", empty);
+      LoadedProgress loaded = load_progress_file(dir / "progress.txt", once);
+      EXPECT_FALSE(loaded.unreadable) << empty;
+      EXPECT_TRUE(loaded.map.empty());
+    }
+  }
+  {
     SCOPED_TRACE("readable again by the first save");
     fs::path dir = fresh_dir("unreadable_merged");
     write_bytes(dir / "progress.txt", "3 100 17\n4 50 0\n6 100 40\n");
