@@ -170,6 +170,7 @@ void BM_ComposeRowsFading(benchmark::State& st) {
   Canvas c = page_canvas(st.range(0));
   c.transform = Transform{0.6f, 0, 14, 1};
   std::vector<uint32_t> out;
+  compose_frame_into(c, out);  // untimed: the first touch of every array
   for (auto _ : st) {
     compose_frame_into(c, out);
     benchmark::ClobberMemory();
@@ -183,6 +184,7 @@ void BM_FrameFractional(benchmark::State& st) {
   Canvas c = busy_canvas(st.range(0));
   c.transform = Transform{0.9f, 0, 30.5f, 1};
   std::vector<uint32_t> out;
+  compose_frame_into(c, out);  // untimed: the first touch of every array
   for (auto _ : st) {
     compose_frame_into(c, out);
     benchmark::ClobberMemory();
@@ -196,6 +198,7 @@ void BM_ComposeFractional(benchmark::State& st) {
   c.transform = Transform{0.9f, 0, 30.5f, 1};
   std::vector<uint32_t> out;
   const unsigned threads = st.range(1) ? static_cast<unsigned>(st.range(1)) : frame_detail::worker_count();
+  compose_frame_into(c, out);  // untimed: the first touch of every array
   for (auto _ : st) {
     frame_detail::compose_parallel(c, out, threads);
     benchmark::ClobberMemory();
@@ -214,6 +217,7 @@ void BM_ComposeRowsReveal(benchmark::State& st) {
   c.previous = Canvas(c.width, c.height, premultiply(kBack)).pixels;
   set_reveal(c, std::vector<float>(20, 0.4f), 2, 100 * s, 8 * s, 520 * s, 74 * s, 80 * s, 60 * s);
   std::vector<uint32_t> out;
+  compose_frame_into(c, out);  // untimed: the first touch of every array
   for (auto _ : st) {
     compose_frame_into(c, out);
     benchmark::ClobberMemory();
@@ -229,6 +233,7 @@ void BM_ComposeScaledRevealPatched(benchmark::State& st) {
   set_reveal(c, std::vector<float>(20, 0.4f), 2, 100 * s, 8 * s, 520 * s, 74 * s, 80 * s, 60 * s);
   for (size_t i = 0; i < 20000; ++i) c.patches.push_back(Patch{i * 37, Pixel{0.5f, 0.5f, 0.5f, 1}});
   std::vector<uint32_t> out;
+  compose_frame_into(c, out);  // untimed: the first touch of every array
   for (auto _ : st) {
     compose_frame_into(c, out);
     benchmark::ClobberMemory();

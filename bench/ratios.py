@@ -21,7 +21,7 @@ def main():
     for b in runs:
         if b.get("run_type") != "iteration":
             continue
-        name = re.sub(r"/(manual_time|real_time)$", "", b["run_name"])
+        name = re.sub(r"(/iterations:\d+)?/(manual_time|real_time)$", "", b["run_name"])
         times.setdefault(name, []).append(b["real_time"] if b.get("time_unit") else b["cpu_time"])
     unit = {b["run_name"]: b.get("time_unit", "ns") for b in runs}
     median = {k: statistics.median(v) for k, v in times.items()}
