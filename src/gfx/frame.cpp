@@ -95,26 +95,6 @@ class HeldRows {
     raw_ = c.pixels.raw();
   }
   explicit operator bool() const { return sp_ != nullptr; }
-  // Asks for the written segments of row j ahead of their conversion: they lie scattered, where
-  // the hardware's own prefetch does not look.
-  void prefetch_row(uint32_t j) const {
-#if defined(__GNUC__)
-    if (j >= sp_->height) return;
-    const Pixel* row = raw_ + static_cast<size_t>(j) * sp_->width;
-    const size_t k0 = sp_->index(j, 0);
-    __builtin_prefetch(&sp_->is_held[k0]);
-    __builtin_prefetch(&sp_->colour[k0]);
-    if (sp_->row_held[j] == 0) return;  // a written row is one stream the hardware follows
-    for (uint32_t s = 0; s < sp_->per_row; ++s) {
-      if (sp_->is_held[k0 + s]) continue;
-      const char* p = reinterpret_cast<const char*>(row + sp_->begin_of(s));
-      const char* e = reinterpret_cast<const char*>(row + sp_->end_of(s));
-      for (; p < e; p += 64) __builtin_prefetch(p);
-    }
-#else
-    (void)j;
-#endif
-  }
   static uint32_t unit_of(const Pixel& c, const float* alpha) {
     return pixel_unit(alpha ? Pixel{*alpha * c.r, *alpha * c.g, *alpha * c.b, *alpha * c.a} : c);
   }
@@ -139,7 +119,7 @@ class HeldRows {
         continue;
       }
       const uint32_t a = sp_->begin_of(s);
-      if (a > flat) convert(row + flat, dst + flat, a - flat);
+      if (a > flat) convert_ahead(j, row, flat, a, dst, convert);
       const Pixel& c = sp_->colour[k];
       if (std::memcmp(&c, &last, sizeof c) != 0) last = c, unit = unit_of(c, alpha);
       uint32_t e = s + 1;
@@ -149,7 +129,22 @@ class HeldRows {
       flat = b;
       s = e;
     }
-    if (sp_->width > flat) convert(row + flat, dst + flat, sp_->width - flat);
+    if (sp_->width > flat) convert_ahead(j, row, flat, sp_->width, dst, convert);
+  }
+  // Converts written columns [a, b) of row j and asks for the same columns a few rows on: written
+  // segments lie scattered where the hardware's prefetch does not look, but edges run down the
+  // page, so the rows below mostly have theirs in the same columns.
+  template <class Convert>
+  void convert_ahead(uint32_t j, const Pixel* row, uint32_t a, uint32_t b, uint32_t* dst, const Convert& convert) const {
+#if defined(__GNUC__)
+    constexpr uint32_t kAhead = 3;
+    if (j + kAhead < sp_->height) {
+      const char* p = reinterpret_cast<const char*>(row + static_cast<size_t>(kAhead) * sp_->width + a);
+      const char* e = reinterpret_cast<const char*>(row + static_cast<size_t>(kAhead) * sp_->width + b);
+      for (; p < e; p += 64) __builtin_prefetch(p);
+    }
+#endif
+    convert(row + a, dst + a, b - a);
   }
   // Row j as pixels into out (width of them).
   void copy_row(uint32_t j, Pixel* out) const {
@@ -682,10 +677,8 @@ bool compose_plain(const Canvas& c, std::vector<uint32_t>& out) {
   out.resize(n);
   if (n == 0) return true;
   if (const HeldRows held{c}) {
-    for (uint32_t j = 0; j < c.height; ++j) {
-      held.prefetch_row(j + 2);
+    for (uint32_t j = 0; j < c.height; ++j)
       held.convert_row(j, out.data() + static_cast<size_t>(j) * c.width, convert_run, nullptr);
-    }
   } else {
     convert_run(c.data(), out.data(), n);
   }
