@@ -70,7 +70,7 @@ struct RowSpans;
 // The count is atomic: frame output reads a canvas from worker threads, and a cached picture may be
 // released on another thread than the one that made it.
 //
-// An array made by `rows` also knows what it holds: each row is cut into segments of 32 pixels,
+// An array made by `rows` also knows what it holds: each row is cut into segments of 16 pixels,
 // and a segment that is one colour throughout (a clear canvas, an opaque fill, a flat gradient row)
 // is kept as that colour alone until something draws into it pixel by pixel. Clearing and flat
 // fills then cost per segment, not per pixel, and frame output converts such a segment's colour
