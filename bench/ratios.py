@@ -4,7 +4,7 @@
 Each of our figures BM_<Op>/<s> is set against its reference from the same run: BM_Cairo<Op>/<s>,
 or BM_Memcpy/<s> for frame composition, or BM_CairoPage/<s> for the page and its frame. Usage:
 
-  taskset -c 3 build/bench/bench/bench_gfx --benchmark_repetitions=10 \
+  taskset -c 3 build/bench/bench/bench_gfx --benchmark_filter=manual_time --benchmark_repetitions=7 \
       --benchmark_enable_random_interleaving=true --benchmark_format=json | python3 bench/ratios.py
 """
 import json
