@@ -922,4 +922,10 @@ void blend_layer(Canvas& target, const Canvas& layer, int x, int y) {
   });
 }
 
+void release_frame_scratch() {
+  std::vector<Pixel>().swap(tl_composed);
+  std::vector<Pixel>().swap(tl_row);
+  std::vector<Patch>().swap(tl_sorted);
+}
+
 }  // namespace ach

@@ -42,6 +42,10 @@ void compose_frame_into(const Canvas& canvas, std::vector<uint32_t>& out);
 // The composed float picture (T of the canvas), as the layer operations see it.
 void compose_pixels(const Canvas& canvas, std::vector<Pixel>& out);
 
+// Lets go of this thread's composing scratch (it grows to the largest frame composed); the next
+// frame that needs it allocates it again.
+void release_frame_scratch();
+
 namespace frame_detail {
 // The three equivalent ways, open for tests and benchmarks. Each returns false (output untouched)
 // when it does not apply to the canvas.

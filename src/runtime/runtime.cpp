@@ -260,6 +260,7 @@ void draw_list(RuntimeState& s, RuntimePlatform& p, Instant now) {
   ListFrame frame = render_list_view(theme, s.language, scale, s.catalogue, s.progress, icons, s.list_window.view);
   compose_frame_into(frame.canvas, s.list_window.frame);
   s.list_window.animating = frame.animating;
+  s.list_window.released = false;
   const auto w = static_cast<int32_t>(frame.canvas.width);
   const auto h = static_cast<int32_t>(frame.canvas.height);
   // Centred; a picture larger than the area keeps its centre on the area's centre.
@@ -315,6 +316,12 @@ void step_list_window(RuntimeState& s, RuntimePlatform& p, Instant now) {
   if (s.list_window.shown) {
     p.hide_overlay(OverlayKind::List);
     s.list_window.shown = false;
+  }
+  if (!s.list.open && !s.list_window.released) {
+    // Closed: the pictures kept for quick redraws go, so the game does not carry them meanwhile.
+    release_list_pictures();
+    std::vector<uint32_t>().swap(s.list_window.frame);
+    s.list_window.released = true;
   }
 }
 

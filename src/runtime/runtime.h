@@ -79,6 +79,7 @@ struct ListWindow {
   std::vector<uint32_t> frame;
   bool shown = false;
   bool animating = false;  // the last drawing said something still moves
+  bool released = true;    // nothing kept for the list since it was last closed
   // The settings selection as last drawn and the change instant of its last move: the highlight
   // slides only after a move, not after the list opens or the tab switches.
   uint32_t drawn_selection = 0;

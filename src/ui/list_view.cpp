@@ -209,4 +209,12 @@ ListFrame render_list_view(ThemeId theme, uint8_t language, float scale, const P
   return f;
 }
 
+void release_list_pictures() {
+  forget_kept_page();
+  release_own_panel();
+  release_settings_highlight();
+  clear_backdrop_cache();
+  release_frame_scratch();
+}
+
 }  // namespace ach

@@ -54,4 +54,10 @@ struct ListFrame {
 ListFrame render_list_view(ThemeId theme, uint8_t language, float scale, const Pack& pack,
                            const ProgressMap& progress, ListIcons& icons, const ListView& view);
 
+// Lets go of every picture this thread keeps for the list between frames: the kept page with its
+// parts, the own panel, the settings highlight, the backdrops and the spare array, the composing
+// scratch. At 2880 x 1620 these hold well over a hundred megabytes, which a closed list has no use
+// for; the next frame draws anew.
+void release_list_pictures();
+
 }  // namespace ach

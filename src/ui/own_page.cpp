@@ -49,14 +49,16 @@ const Image* usable_icon(ListIcons& icons, uint32_t id) {
 // share ring's track and the accent line. Drawn once per scale and glyph source on this thread and
 // copied under each new page; nothing drawn later overlaps these, so the picture is the same as
 // drawing them in page order.
+struct KeptPanel {
+  uint32_t scale_bits = 0;
+  const GlyphSource* glyphs = nullptr;
+  bool segoe = false;
+  Canvas canvas;
+};
+thread_local KeptPanel tl_panel;
+
 const Canvas& own_panel(float s) {
-  struct Kept {
-    uint32_t scale_bits = 0;
-    const GlyphSource* glyphs = nullptr;
-    bool segoe = false;
-    Canvas canvas;
-  };
-  thread_local Kept kept;
+  KeptPanel& kept = tl_panel;
   const uint32_t bits = std::bit_cast<uint32_t>(s);
   const GlyphSource* glyphs = &glyph_source();
   const bool segoe = font_face_flag();
@@ -75,7 +77,7 @@ const Canvas& own_panel(float s) {
   draw_ring(c, 1056 * s, 70 * s, 34 * s, 6 * s, 1.0f, kTrack);
   fill_round_rect(c, 42 * s, 118 * s, 1050 * s, 2 * s, 2 * s,
                   Paint::linear(42 * s, 118 * s, 1092 * s, 118 * s, rgb8(244, 194, 91, 0.8f), rgb8(139, 92, 246, 0.0f)));
-  kept = Kept{bits, glyphs, segoe, std::move(c)};
+  kept = KeptPanel{bits, glyphs, segoe, std::move(c)};
   return kept.canvas;
 }
 
@@ -191,6 +193,8 @@ void draw_strip(const Page& p, const std::vector<uint32_t>& recent) {
 }
 
 }  // namespace
+
+void release_own_panel() { tl_panel = KeptPanel{}; }
 
 OwnPaging own_paging(size_t n, Tab tab, uint32_t unlocked, uint32_t requested_page) {
   OwnPaging p;

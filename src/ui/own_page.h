@@ -36,6 +36,9 @@ OwnPaging own_paging(size_t n, Tab tab, uint32_t unlocked, uint32_t requested_pa
 std::string own_subtitle(uint8_t language, const Pack& pack, const ListCounts& counts,
                          const std::optional<uint64_t>& play_time_ms);
 
+// Lets go of the panel kept under every own page on this thread.
+void release_own_panel();
+
 // The whole page for the view; reports its tab bar and body box in `parts`. Asks `icons` only for
 // the tiles and strip entries it draws.
 Canvas draw_own_page(uint8_t language, float scale, const Pack& pack, const ProgressMap& progress, ListIcons& icons,

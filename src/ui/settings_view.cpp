@@ -115,6 +115,12 @@ struct HighlightCache {
 };
 thread_local HighlightCache tl_highlight;
 
+}  // namespace
+
+void release_settings_highlight() { tl_highlight = HighlightCache{}; }
+
+namespace {
+
 const Canvas& highlight_layer(const ThemePalette& pal, float w, float s) {
   HighlightCache& hc = tl_highlight;
   if (hc.valid && hc.width == w && hc.scale == s && same_palette(hc.palette, pal)) return hc.layer;

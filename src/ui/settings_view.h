@@ -73,4 +73,7 @@ float note_size(std::string_view note, float box_w, float scale);
 uint64_t highlight_layer_draws();
 }  // namespace settings_detail
 
+// Lets go of the highlight layer kept on this thread.
+void release_settings_highlight();
+
 }  // namespace ach

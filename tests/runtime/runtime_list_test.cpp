@@ -5,7 +5,9 @@
 #include <initializer_list>
 
 #include "lang/lang.h"
+#include "gfx/backdrop.h"
 #include "runtime/runtime.h"
+#include "ui/list_cache.h"
 #include "runtime_fake_platform.h"
 #include "runtime_test_loop.h"
 
@@ -149,6 +151,42 @@ TEST(RuntimeListWindow, PushedCentredOnChangesOnlyAndBelowAToast) {
   p.area = {100, 50, 1600, 900, true};
   loop.pass();
   EXPECT_EQ(p.list_pushes(), hidden_at + 1);
+}
+
+// What the list keeps between frames (the page, its panel, the frame, the spare array) is let go
+// when it closes, and comes back with the next opening; a list hidden while open keeps it.
+TEST(RuntimeListWindow, AClosedListKeepsNoPictures) {
+  Loop loop("list_release", kThreeUnlocked);
+  RuntimeState& s = loop.start();
+  auto& p = loop.platform;
+  p.area = {0, 0, 1600, 900, true};
+  loop.pass();
+  tap(loop, {vk::F11});
+  p.advance(400ms);
+  loop.pass();
+  tap(loop, {vk::PgDn});  // a page change: the kept page goes to the spare array when it is redrawn
+  p.advance(400ms);
+  loop.pass();
+  ASSERT_TRUE(kept_page().valid);
+  EXPECT_FALSE(s.list_window.frame.empty());
+
+  p.area.usable = false;
+  loop.pass();
+  EXPECT_TRUE(kept_page().valid) << "hidden while open: kept for when it shows again";
+  p.area.usable = true;
+  loop.pass();
+
+  tap(loop, {vk::Esc});
+  ASSERT_FALSE(s.list.open);
+  EXPECT_FALSE(kept_page().valid);
+  EXPECT_EQ(kept_page().page.pixel_count(), 0u);
+  EXPECT_EQ(spare_pixel_count(), 0u);
+  EXPECT_EQ(s.list_window.frame.capacity(), 0u);
+
+  const size_t before = p.list_pushes();
+  tap(loop, {vk::F11});
+  EXPECT_GT(p.list_pushes(), before);
+  EXPECT_TRUE(kept_page().valid);
 }
 
 TEST(RuntimeListSettings, AThemeChangeIsAppliedAndShowsAPreviewAtOnce) {
