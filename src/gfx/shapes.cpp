@@ -546,7 +546,7 @@ void draw_ring(Canvas& c, float cx, float cy, float radius, float thickness, flo
     return right ? 2 : 1;
   };
   for (int j = R.y0; j < R.y1; ++j) {
-    int sp[4];
+    int sp[4] = {};
     // Rows lie far apart in a large canvas: the spans two rows on are asked for ahead.
     if (j + 2 < R.y1)
       for (int k = 0, n = spans_of(j + 2, sp); k < n; ++k) s.prefetch(j + 2, sp[2 * k], sp[2 * k + 1]);
