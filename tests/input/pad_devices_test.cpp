@@ -55,7 +55,7 @@ TEST(XInputSchedule, AbsentUsersAskedEveryTwoSecondsConnectedOnesEveryPass) {
 
 // ---- PlayStation pads: finder and readers over fake devices ---------------------------------------
 
-struct FakeDeviceSpec {
+struct FakeDeviceScript {
   std::optional<HidAttributes> attributes;
   std::deque<std::optional<std::vector<uint8_t>>> reports;  // nothing: the read fails
   std::size_t claimed_length = 0;                             // a length beyond the bytes given
@@ -68,26 +68,26 @@ struct Journal {
 
 class FakeDevice : public HidDevice {
  public:
-  FakeDevice(std::string name, FakeDeviceSpec& spec, Journal& j) : name_(std::move(name)), spec_(spec), j_(j) {
+  FakeDevice(std::string name, FakeDeviceScript& script, Journal& j) : name_(std::move(name)), script_(script), j_(j) {
     ++j_.open_devices;
   }
   ~FakeDevice() override {
     --j_.open_devices;
     j_.events.push_back("close " + name_);
   }
-  std::optional<HidAttributes> attributes() override { return spec_.attributes; }
+  std::optional<HidAttributes> attributes() override { return script_.attributes; }
   std::optional<std::size_t> read_report(std::span<uint8_t> buf) override {
-    if (spec_.reports.empty() || !spec_.reports.front()) return std::nullopt;
-    std::vector<uint8_t> r = *spec_.reports.front();
-    spec_.reports.pop_front();
+    if (script_.reports.empty() || !script_.reports.front()) return std::nullopt;
+    std::vector<uint8_t> r = *script_.reports.front();
+    script_.reports.pop_front();
     std::size_t n = std::min(r.size(), buf.size());
     std::copy_n(r.begin(), n, buf.begin());
-    return spec_.claimed_length ? spec_.claimed_length : n;
+    return script_.claimed_length ? script_.claimed_length : n;
   }
 
  private:
   std::string name_;
-  FakeDeviceSpec& spec_;
+  FakeDeviceScript& script_;
   Journal& j_;
 };
 
@@ -102,7 +102,7 @@ struct FakeSystem : HidSystem {
   bool list_opens = true;
   bool threads_start = true;
   std::vector<std::u16string> paths;
-  std::map<std::u16string, FakeDeviceSpec> devices;  // a path without an entry cannot be opened
+  std::map<std::u16string, FakeDeviceScript> devices;  // a path without an entry cannot be opened
   std::vector<std::function<void()>> readers;
 
   std::optional<std::vector<std::u16string>> present_paths() override {
@@ -170,7 +170,7 @@ TEST_F(FinderTest, TakesPlayStationPadsOnlyAndAsksOthersAgainNextPass) {
 TEST_F(FinderTest, AVanishedPadIsDroppedAndFoundAgain) {
   const std::u16string path = u"hid#ds4";
   sys.paths = {path};
-  FakeDeviceSpec& dev = sys.devices[path];
+  FakeDeviceScript& dev = sys.devices[path];
   dev.attributes = HidAttributes{0x054C, 0x05C4};
   pass();
   ASSERT_EQ(sys.readers.size(), 1u);
@@ -196,14 +196,14 @@ TEST_F(FinderTest, AVanishedPadIsDroppedAndFoundAgain) {
 
 TEST(PadReader, StateFollowsRecognisedReportsOnly) {
   Journal j;
-  FakeDeviceSpec spec;
-  spec.reports = {buttons_report(0x08), buttons_report(0x24, 0x02), std::vector<uint8_t>(78, 0x31),
+  FakeDeviceScript script;
+  script.reports = {buttons_report(0x08), buttons_report(0x24, 0x02), std::vector<uint8_t>(78, 0x31),
                   std::vector<uint8_t>{0x01, 0, 0}, std::nullopt};
   PlayStationPad pad;
   std::vector<uint32_t> states;
   // A device that records the pad's state word before each read.
   struct Watch : FakeDevice {
-    Watch(FakeDeviceSpec& s, Journal& j, PlayStationPad& p, std::vector<uint32_t>& out)
+    Watch(FakeDeviceScript& s, Journal& j, PlayStationPad& p, std::vector<uint32_t>& out)
         : FakeDevice("pad", s, j), pad(p), out(out) {}
     std::optional<std::size_t> read_report(std::span<uint8_t> buf) override {
       out.push_back(pad.state.load());
@@ -213,7 +213,7 @@ TEST(PadReader, StateFollowsRecognisedReportsOnly) {
     std::vector<uint32_t>& out;
   };
   std::vector<std::string> logs;
-  run_pad_reader(pad, std::make_unique<Watch>(spec, j, pad, states), 0x05C4,
+  run_pad_reader(pad, std::make_unique<Watch>(script, j, pad, states), 0x05C4,
                  [&](std::string_view s) { logs.emplace_back(s); });
   // Alive with nothing pressed; centred hat and no buttons; Down + cross + R1; the 0x31 and the
   // short report leave it as it was.
@@ -226,12 +226,12 @@ TEST(PadReader, StateFollowsRecognisedReportsOnly) {
 
 TEST(PadReader, ALengthBeyondTheBufferIsCutToIt) {
   Journal j;
-  FakeDeviceSpec spec;
-  spec.reports = {buttons_report(0x48), std::nullopt};
-  spec.claimed_length = 4096;  // a driver that reports more than it could have written
+  FakeDeviceScript script;
+  script.reports = {buttons_report(0x48), std::nullopt};
+  script.claimed_length = 4096;  // a driver that reports more than it could have written
   PlayStationPad pad;
   std::vector<std::string> logs;
-  run_pad_reader(pad, std::make_unique<FakeDevice>("pad", spec, j), 0x05C4,
+  run_pad_reader(pad, std::make_unique<FakeDevice>("pad", script, j), 0x05C4,
                  [&](std::string_view s) { logs.emplace_back(s); });
   EXPECT_EQ(logs, std::vector<std::string>{"PlayStation pad gone"});
 }
