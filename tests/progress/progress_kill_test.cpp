@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <random>
@@ -37,8 +38,13 @@ ProgressMap kept_record() {
 }
 
 // Save, reset, restore, over and over, in a clock that moves a second every third round.
+// The worker says it is ready once it is about to work, so that a slow process start (Wine on a busy
+// machine takes longer than the whole kill delay) does not use up the time before the kill.
+fs::path ready_flag(const fs::path& dir) { return dir.parent_path() / (dir.filename().string() + ".ready"); }
+
 [[noreturn]] void work(const fs::path& dir) {
   const ProgressMap kept = kept_record();
+  std::ofstream(ready_flag(dir)) << "ready";
   for (uint64_t round = 0;; ++round) {
     ProgressMap m = kept;
     m[1501 + static_cast<uint32_t>(round % 50)] = {100, 1800000000u + round};
@@ -114,8 +120,15 @@ TEST(ProgressKill, SavesResetsAndRestoresCutShortLoseNothing) {
   std::map<std::string, fs::file_time_type> checked;  // a copy is looked at again only once it changed
   for (int round = 0; round < 24; ++round) {
     SCOPED_TRACE(round);
+    fs::remove(ready_flag(dir));
     Worker worker(dir);
     ASSERT_TRUE(worker.started());
+    for (int waited = 0; !fs::exists(ready_flag(dir)) && waited < 6000; ++waited)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!fs::exists(ready_flag(dir))) {
+      worker.kill();
+      FAIL() << "the worker did not start within 30 s";
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(20 + rng() % 200));
     worker.kill();
 
