@@ -5,12 +5,13 @@
 // it, the same function called straight through the slot as before (a stand-in for the system's
 // key state here). The extra cost is the difference of the two medians.
 //
-// poll_pads runs once per runtime pass: with no pads it makes no XInput call on most passes, reads
-// the clock and ORs an empty registry under its lock. Beside it, the clock read alone and an
-// uncontended lock and unlock.
+// poll_pads runs once per runtime pass: with no pads it makes no XInput call on most passes and ORs
+// an empty registry under its lock; the pass's clock reading is handed to it. Beside it, a clock
+// read (what it no longer does) and an uncontended lock and unlock.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 
 #include "block/hold_detours.h"
@@ -58,12 +59,17 @@ __attribute__((noinline)) bool absent_xinput(uint32_t, ach::PadButtons&) {
   return false;
 }
 
+// Each iteration is one pass of the list's quick pace (16 ms on the pass's own clock, which the
+// runtime reads once per pass and hands over), so the scans of absent users fall once every 125
+// iterations, as they would in the game.
 void BM_PollPads_NoPads(benchmark::State& state) {
-  ach::XInputUsers users(ach::PadClock::now());
+  ach::PadClock::time_point pass = ach::PadClock::now();
+  ach::XInputUsers users(pass);
   ach::PlayStationPads pads;
   g_xinput_calls = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(ach::poll_pad_devices(users, pads, ach::PadClock::now(), true, absent_xinput));
+    pass += std::chrono::milliseconds(16);
+    benchmark::DoNotOptimize(ach::poll_pad_devices(users, pads, pass, true, absent_xinput));
   }
   state.counters["xinput_calls"] = benchmark::Counter(static_cast<double>(g_xinput_calls.load()));
 }

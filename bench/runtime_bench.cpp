@@ -60,7 +60,7 @@ struct IdlePlatform final : RuntimePlatform {
   bool is_foreground(WindowId) override { return true; }
   std::bitset<256> keys;
   bool key_down(uint8_t vk) override { return keys.test(vk); }
-  PadsNow poll_pads() override { return {}; }
+  PadsNow poll_pads(Instant) override { return {}; }
   void publish_input_hold(bool) override {}
   void find_other_overlays(std::vector<WindowId>&) override {}
   void hide_other_overlay(WindowId) override {}

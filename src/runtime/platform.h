@@ -83,7 +83,9 @@ class RuntimePlatform {
 
   // Whether a virtual key is down now (the high bit of the asynchronous key state).
   virtual bool key_down(uint8_t vk) = 0;
-  virtual PadsNow poll_pads() = 0;
+  // The pads as they are now; `now` is the pass's own clock reading, which paces the scans for
+  // pads that are not connected.
+  virtual PadsNow poll_pads(Instant now) = 0;
   // The process-wide byte that the game input detours read.
   virtual void publish_input_hold(bool hold) = 0;
 

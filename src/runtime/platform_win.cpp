@@ -97,10 +97,10 @@ class WindowsRuntimePlatform final : public RuntimePlatform {
   bool is_foreground(WindowId window) override { return ach::is_foreground(as_hwnd(window)); }
 
   bool key_down(uint8_t vk) override { return (GetAsyncKeyState(vk) & 0x8000) != 0; }
-  PadsNow poll_pads() override {
+  PadsNow poll_pads(Instant now) override {
     if (!pads_) return {};
-    PadPoll now = ach::poll_pads(*pads_, PadClock::now());
-    return {now.xinput, now.playstation};
+    PadPoll polled = ach::poll_pads(*pads_, now);
+    return {polled.xinput, polled.playstation};
   }
   void publish_input_hold(bool hold) override { publish_input_hold_flag(hold); }
 

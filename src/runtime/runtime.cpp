@@ -123,7 +123,7 @@ void step_client_area(RuntimeState& s, RuntimePlatform& p) {
 // each, so a closed list reads only its chord's keys, and the list keys too on a pass on which a
 // chord is held: the list can open on that pass, and a key first down on the next one must then
 // read as a press. A key capture reads every capturable key.
-void step_input(RuntimeState& s, RuntimePlatform& p) {
+void step_input(RuntimeState& s, RuntimePlatform& p, Instant now) {
   s.focused = s.game_window != 0 && p.is_foreground(s.game_window);
   s.previous_inputs = s.inputs;
   s.inputs = PassInputs{};
@@ -138,7 +138,7 @@ void step_input(RuntimeState& s, RuntimePlatform& p) {
   for (uint8_t k : s.settings.key.keys) {
     if (k != 0 && !keys.test(k) && p.key_down(k)) keys.set(k);
   }
-  const PadsNow pads = p.poll_pads();
+  const PadsNow pads = p.poll_pads(now);
   s.inputs.down.xinput = pads.xinput;
   s.inputs.down.playstation = static_cast<PadButtons>(pads.playstation & 0xFFFF);
   const bool chord_held = key_chord_held(s.settings.key, true, [&](uint8_t k) { return keys.test(k); }) ||
@@ -470,7 +470,7 @@ Duration runtime_pass(RuntimeState& s, RuntimePlatform& p) {
   step_save(s, p, now, changed);           // 5
   step_stats(s, p);                        // 6
   step_client_area(s, p);                  // 7
-  step_input(s, p);                        // 8
+  step_input(s, p, now);                   // 8
   step_list(s, p, now);                    // 9
   step_input_hold(s, p);                   // 10
   step_other_overlays(s, p);               // 11

@@ -86,7 +86,7 @@ struct FakePlatform : RuntimePlatform {
     ++key_reads;
     return keys.test(vk);
   }
-  PadsNow poll_pads() override { return pads; }
+  PadsNow poll_pads(Instant) override { return pads; }
   void publish_input_hold(bool hold) override { holds.push_back(hold); }
   void find_other_overlays(std::vector<WindowId>& out) override { out.insert(out.end(), others.begin(), others.end()); }
   void hide_other_overlay(WindowId w) override { hidden_others.push_back(w); }
