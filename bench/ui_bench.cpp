@@ -145,7 +145,7 @@ void BM_ConsolePageMiss(benchmark::State& state) {
   const ListView v = bench_view(Tab::All);
   for (auto _ : state) {
     Canvas c = console_page(theme, scale, v);
-    benchmark::DoNotOptimize(c.data());
+    benchmark::DoNotOptimize(c.pixels.raw());
     recycle_canvas(std::move(c));  // as the page cache hands the old page back
   }
   state.SetLabel(theme_setting_text(theme).data());
@@ -191,7 +191,7 @@ void BM_SettingsFullRedraw(benchmark::State& state) {
   const ListView v = bench_view(Tab::Settings);
   for (auto _ : state) {
     Canvas c = console_page(theme, s, v);
-    benchmark::DoNotOptimize(c.data());
+    benchmark::DoNotOptimize(c.pixels.raw());
     recycle_canvas(std::move(c));
   }
   state.SetLabel(theme_setting_text(theme).data());
@@ -258,11 +258,33 @@ void BM_OwnPageMiss(benchmark::State& state) {
   for (auto _ : state) {
     progress[3].percent = static_cast<uint8_t>(40 + (frame++ & 1));
     ListFrame f = own_frame(v, progress, scale);
-    benchmark::DoNotOptimize(f.canvas.data());
+    benchmark::DoNotOptimize(f.canvas.pixels.raw());
   }
   state.counters["pages_drawn"] = static_cast<double>(kept_page().draws);
 }
 BENCHMARK(BM_OwnPageMiss)->Arg(1440)->Arg(2880)->ArgName("client")->Unit(benchmark::kMillisecond);
+
+// The completion tab drawn afresh in each theme at the list scale of a 1440 x 810 client, through
+// the list's own path (the progress differs from the kept page's every frame), its share bar at rest.
+void BM_CompletionTabMiss(benchmark::State& state) {
+  static BenchIcons icons;
+  forget_kept_page();
+  const auto theme = static_cast<ThemeId>(state.range(0));
+  const float scale = list_scale(theme, 1.0f, 1440.0f, 810.0f);
+  const ListView v = bench_view(Tab::Hundred);
+  ProgressMap progress = bench_progress();
+  const uint64_t before = kept_page().draws;
+  uint32_t frame = 0;
+  for (auto _ : state) {
+    progress[3].percent = static_cast<uint8_t>(40 + (frame++ & 1));
+    ListFrame f = render_list_view(theme, 0, scale, bench_pack(), progress, icons, v);
+    benchmark::DoNotOptimize(f.canvas.pixels.raw());
+  }
+  state.counters["pages_drawn"] =
+      benchmark::Counter(static_cast<double>(kept_page().draws - before), benchmark::Counter::kAvgIterations);
+  state.SetLabel(theme_setting_text(theme).data());
+}
+BENCHMARK(BM_CompletionTabMiss)->Arg(0)->Arg(1)->Arg(2)->ArgName("theme")->Unit(benchmark::kMillisecond);
 
 // The reference: streaming a canvas of the own page's size once.
 void BM_OwnCanvasMemcpy(benchmark::State& state) {
