@@ -166,6 +166,39 @@ Pixel* Canvas::write_region(int x0, int y0, int x1, int y1) {
   return base;
 }
 
+void Canvas::read_region(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, Pixel* out, size_t stride) const {
+  if (x0 >= x1 || y0 >= y1) return;
+  const size_t n = x1 - x0;
+  const RowSpans* sp = pixels.spans();
+  if (!sp || sp->width != width || sp->height != height || sp->held.load(std::memory_order_acquire) == 0) {
+    const Pixel* src = data();
+    for (uint32_t j = y0; j < y1; ++j)
+      std::memcpy(static_cast<void*>(out + (j - y0) * stride), src + static_cast<size_t>(j) * width + x0, n * sizeof(Pixel));
+    return;
+  }
+  // Another holder of a shared array may write its segments out meanwhile: read under its lock.
+  std::lock_guard<std::mutex> lock(sp->lock);
+  const Pixel* base = pixels.raw();
+  for (uint32_t j = y0; j < y1; ++j) {
+    Pixel* o = out + (j - y0) * stride;
+    const Pixel* row = base + static_cast<size_t>(j) * width;
+    if (sp->row_held[j] == 0) {
+      std::memcpy(static_cast<void*>(o), row + x0, n * sizeof(Pixel));
+      continue;
+    }
+    const uint32_t s1 = (x1 - 1) / RowSpans::kSpan;
+    for (uint32_t s = x0 / RowSpans::kSpan; s <= s1; ++s) {
+      const uint32_t a = std::max(x0, sp->begin_of(s)), b = std::min(x1, sp->end_of(s));
+      const size_t k = sp->index(j, s);
+      if (sp->is_held[k]) {
+        std::fill(o + (a - x0), o + (b - x0), sp->colour[k]);
+      } else {
+        std::memcpy(static_cast<void*>(o + (a - x0)), row + a, (b - a) * sizeof(Pixel));
+      }
+    }
+  }
+}
+
 Rgba paint_at(const Paint& paint, float px, float py) {
   if (paint.kind != Paint::kLinear) return paint.colour;
   const float dx = paint.x1 - paint.x0, dy = paint.y1 - paint.y0;

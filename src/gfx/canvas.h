@@ -172,6 +172,10 @@ struct Canvas {
   // Pixels to draw into within columns x0..x1 and rows y0..y1 only (limited to the canvas): only
   // that rectangle is sure to hold the picture in the array. Indexed as `write()` is.
   Pixel* write_region(int x0, int y0, int x1, int y1);
+  // Copies the picture in columns [x0, x1) of rows [y0, y1), which must lie in the canvas, into
+  // out, row after row `stride` pixels apart. Held segments are read as their colour and stay held,
+  // so reading a part of a page does not write the whole page out as `data()` does.
+  void read_region(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, Pixel* out, size_t stride) const;
   bool shares_pixels() const { return !pixels.unique(); }
   const Pixel& at(uint32_t x, uint32_t y) const { return data()[x + static_cast<size_t>(y) * width]; }
 };

@@ -49,7 +49,9 @@ inline __m128i units4(const Pixel* p) {
 
 // Converts n pixels. Whole frames go out with non-temporal stores: the window takes the bytes from
 // memory, and streaming past the cache keeps the canvas there. The caller fences once at the end
-// of its pass (stream_fence), not per run: a fence waits for every pending streamed line.
+// of its pass (stream_fence), not per run: a fence waits for every pending streamed line. Without
+// `Stream` the units are stored plainly, for a row put together in a buffer first.
+template <bool Stream = true>
 void convert_run(const Pixel* src, uint32_t* dst, size_t n) {
   size_t i = 0;
 #if defined(__SSE2__)
@@ -57,9 +59,57 @@ void convert_run(const Pixel* src, uint32_t* dst, size_t n) {
     dst[i] = pixel_unit(src[i]);
     ++i;
   }
-  for (; i + 4 <= n; i += 4) _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), units4(src + i));
+  for (; i + 4 <= n; i += 4) {
+    if constexpr (Stream)
+      _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), units4(src + i));
+    else
+      _mm_store_si128(reinterpret_cast<__m128i*>(dst + i), units4(src + i));
+  }
 #endif
   for (; i < n; ++i) dst[i] = pixel_unit(src[i]);
+}
+
+// T then bytes for a run that maps straight onto a source run: alpha × pixel, converted.
+template <bool Stream = true>
+void convert_run_alpha(const Pixel* src, uint32_t* dst, size_t n, float alpha) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  alignas(16) Pixel tmp[4];
+  const __m128 av = _mm_set1_ps(alpha);
+  auto scaled = [&](const Pixel* p) {
+    for (int k = 0; k < 4; ++k) _mm_store_ps(&tmp[k].r, _mm_mul_ps(av, _mm_loadu_ps(&p[k].r)));
+    return units4(tmp);
+  };
+  while (i < n && (reinterpret_cast<uintptr_t>(dst + i) & 15u) != 0) {
+    const Pixel& p = src[i];
+    dst[i] = pixel_unit(Pixel{alpha * p.r, alpha * p.g, alpha * p.b, alpha * p.a});
+    ++i;
+  }
+  for (; i + 4 <= n; i += 4) {
+    if constexpr (Stream)
+      _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), scaled(src + i));
+    else
+      _mm_store_si128(reinterpret_cast<__m128i*>(dst + i), scaled(src + i));
+  }
+#endif
+  for (; i < n; ++i) {
+    const Pixel& p = src[i];
+    dst[i] = pixel_unit(Pixel{alpha * p.r, alpha * p.g, alpha * p.b, alpha * p.a});
+  }
+}
+
+// n units copied out with non-temporal stores, like convert_run's.
+void stream_units(const uint32_t* src, uint32_t* dst, size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  while (i < n && (reinterpret_cast<uintptr_t>(dst + i) & 15u) != 0) {
+    dst[i] = src[i];
+    ++i;
+  }
+  for (; i + 4 <= n; i += 4)
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+#endif
+  for (; i < n; ++i) dst[i] = src[i];
 }
 
 inline void stream_fence() {
@@ -68,16 +118,7 @@ inline void stream_fence() {
 #endif
 }
 
-// n copies of one unit, streamed like convert_run's.
-void fill_units(uint32_t* dst, size_t n, uint32_t unit) {
-  size_t i = 0;
-#if defined(__SSE2__)
-  while (i < n && (reinterpret_cast<uintptr_t>(dst + i) & 15u) != 0) dst[i++] = unit;
-  const __m128i v = _mm_set1_epi32(static_cast<int>(unit));
-  for (; i + 4 <= n; i += 4) _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), v);
-#endif
-  for (; i < n; ++i) dst[i] = unit;
-}
+thread_local std::vector<uint32_t> tl_units;  // a row of units put together before it goes out
 
 // The segments of a canvas's array, when they describe its rows and some hold one colour: then
 // output converts a held segment's colour once instead of its pixels. The lock keeps another
@@ -93,6 +134,7 @@ class HeldRows {
     if (sp->held.load(std::memory_order_relaxed) == 0) return;
     sp_ = sp;
     raw_ = c.pixels.raw();
+    tl_units.resize(sp->width);
   }
   explicit operator bool() const { return sp_ != nullptr; }
   static uint32_t unit_of(const Pixel& c, const float* alpha) {
@@ -100,14 +142,19 @@ class HeldRows {
   }
   bool row_has_held(uint32_t j) const { return sp_->row_held[j] != 0; }
 
-  // Row j converted into dst (alpha multiplied in when `alpha` is set), segment by segment.
-  template <class Convert>
-  void convert_row(uint32_t j, uint32_t* dst, const Convert& convert, const float* alpha) const {
+  // Row j converted into dst (alpha multiplied in when `alpha` is set), segment by segment. A row
+  // with held segments is put together in a buffer and streamed out whole: held and written runs
+  // meet inside cache lines, and streaming each run by itself would send those lines out in parts.
+  void convert_row(uint32_t j, uint32_t* dst, const float* alpha) const {
     const Pixel* row = raw_ + static_cast<size_t>(j) * sp_->width;
     if (sp_->row_held[j] == 0) {
-      convert(row, dst, sp_->width);
+      if (alpha)
+        convert_run_alpha(row, dst, sp_->width, *alpha);
+      else
+        convert_run(row, dst, sp_->width);
       return;
     }
+    uint32_t* buf = tl_units.data();
     uint32_t flat = 0;  // start of the pending written columns
     // Neighbouring held segments mostly share their colour: its unit is worked out once.
     Pixel last = sp_->colour[sp_->index(j, 0)];
@@ -119,23 +166,23 @@ class HeldRows {
         continue;
       }
       const uint32_t a = sp_->begin_of(s);
-      if (a > flat) convert_ahead(j, row, flat, a, dst, convert);
+      if (a > flat) convert_ahead(j, row, flat, a, buf, alpha);
       const Pixel& c = sp_->colour[k];
       if (std::memcmp(&c, &last, sizeof c) != 0) last = c, unit = unit_of(c, alpha);
       uint32_t e = s + 1;
       while (e < sp_->per_row && sp_->is_held[k + (e - s)] && std::memcmp(&sp_->colour[k + (e - s)], &c, sizeof c) == 0) ++e;
       const uint32_t b = sp_->end_of(e - 1);
-      fill_units(dst + a, b - a, unit);
+      std::fill(buf + a, buf + b, unit);
       flat = b;
       s = e;
     }
-    if (sp_->width > flat) convert_ahead(j, row, flat, sp_->width, dst, convert);
+    if (sp_->width > flat) convert_ahead(j, row, flat, sp_->width, buf, alpha);
+    stream_units(buf, dst, sp_->width);
   }
-  // Converts written columns [a, b) of row j and asks for the same columns a few rows on: written
-  // segments lie scattered where the hardware's prefetch does not look, but edges run down the
-  // page, so the rows below mostly have theirs in the same columns.
-  template <class Convert>
-  void convert_ahead(uint32_t j, const Pixel* row, uint32_t a, uint32_t b, uint32_t* dst, const Convert& convert) const {
+  // Converts written columns [a, b) of row j into the row buffer and asks for the same columns a
+  // few rows on: written segments lie scattered where the hardware's prefetch does not look, but
+  // edges run down the page, so the rows below mostly have theirs in the same columns.
+  void convert_ahead(uint32_t j, const Pixel* row, uint32_t a, uint32_t b, uint32_t* buf, const float* alpha) const {
 #if defined(__GNUC__)
     constexpr uint32_t kAhead = 3;
     if (j + kAhead < sp_->height) {
@@ -144,7 +191,10 @@ class HeldRows {
       for (; p < e; p += 64) __builtin_prefetch(p);
     }
 #endif
-    convert(row + a, dst + a, b - a);
+    if (alpha)
+      convert_run_alpha<false>(row + a, buf + a, b - a, *alpha);
+    else
+      convert_run<false>(row + a, buf + a, b - a);
   }
   // Row j as pixels into out (width of them).
   void copy_row(uint32_t j, Pixel* out) const {
@@ -454,29 +504,6 @@ TransformSource transform_source(const Canvas& c, const Pixel* C, ColumnMap& map
 
 void zero_run(uint32_t* dst, size_t n) { std::memset(dst, 0, n * sizeof(uint32_t)); }
 
-// T then bytes for a run that maps straight onto a source run: alpha × pixel, converted.
-void convert_run_alpha(const Pixel* src, uint32_t* dst, size_t n, float alpha) {
-  size_t i = 0;
-#if defined(__SSE2__)
-  alignas(16) Pixel tmp[4];
-  const __m128 av = _mm_set1_ps(alpha);
-  auto scaled = [&](const Pixel* p) {
-    for (int k = 0; k < 4; ++k) _mm_store_ps(&tmp[k].r, _mm_mul_ps(av, _mm_loadu_ps(&p[k].r)));
-    return units4(tmp);
-  };
-  while (i < n && (reinterpret_cast<uintptr_t>(dst + i) & 15u) != 0) {
-    const Pixel& p = src[i];
-    dst[i] = pixel_unit(Pixel{alpha * p.r, alpha * p.g, alpha * p.b, alpha * p.a});
-    ++i;
-  }
-  for (; i + 4 <= n; i += 4) _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), scaled(src + i));
-#endif
-  for (; i < n; ++i) {
-    const Pixel& p = src[i];
-    dst[i] = pixel_unit(Pixel{alpha * p.r, alpha * p.g, alpha * p.b, alpha * p.a});
-  }
-}
-
 // One worker's chunk of frame pixels [begin, end): T and the conversion fused.
 void convert_chunk(const TransformSource& t, size_t begin, size_t end, uint32_t* out) {
   if (!t.has_t && !t.R.P) {
@@ -519,6 +546,7 @@ void convert_chunk(const TransformSource& t, size_t begin, size_t end, uint32_t*
 thread_local std::vector<Pixel> tl_composed;
 thread_local std::vector<Pixel> tl_row;
 thread_local std::vector<Patch> tl_sorted;
+thread_local std::vector<Pixel> tl_under;  // the target under a blended layer
 thread_local ColumnMap tl_columns;
 thread_local RevealTables tl_reveal;
 
@@ -678,7 +706,7 @@ bool compose_plain(const Canvas& c, std::vector<uint32_t>& out) {
   if (n == 0) return true;
   if (const HeldRows held{c}) {
     for (uint32_t j = 0; j < c.height; ++j)
-      held.convert_row(j, out.data() + static_cast<size_t>(j) * c.width, convert_run, nullptr);
+      held.convert_row(j, out.data() + static_cast<size_t>(j) * c.width, nullptr);
   } else {
     convert_run(c.data(), out.data(), n);
   }
@@ -722,8 +750,6 @@ bool compose_rows(const Canvas& c, std::vector<uint32_t>& out) {
   const HeldRows held = c.reveal ? HeldRows{} : HeldRows{c};
   const Pixel* C = c.reveal ? composed_c(c, tl_composed) : (held ? c.pixels.raw() : c.data());
   const RevealSource R = reveal_source(c, C, tl_reveal);
-  auto plain_convert = [](const Pixel* p, uint32_t* d, size_t k) { convert_run(p, d, k); };
-  auto alpha_convert = [alpha](const Pixel* p, uint32_t* d, size_t k) { convert_run_alpha(p, d, k, alpha); };
   size_t cursor = 0;
   const std::vector<Patch>& pl = *patches;
 
@@ -759,9 +785,9 @@ bool compose_rows(const Canvas& c, std::vector<uint32_t>& out) {
         copied = true;
       } else if (row_held) {
         if (has_alpha)
-          held.convert_row(r, dst, alpha_convert, &alpha);
+          held.convert_row(r, dst, &alpha);
         else
-          held.convert_row(r, dst, plain_convert, nullptr);
+          held.convert_row(r, dst, nullptr);
         continue;
       }
     }
@@ -863,20 +889,26 @@ Canvas capture_region(const Canvas& source, int x, int y, uint32_t w, uint32_t h
   out.pixels = PixelArray(static_cast<size_t>(w) * h);
   if (out.pixel_count() == 0) return out;
   const Pixel* src = previous_of(source);
-  if (!src && source.pixels.size() == source.pixel_count()) src = source.data();
+  // Without a previous picture the region is read from the source's own pixels as they are held.
+  const bool own = !src && source.pixels.size() == source.pixel_count() && source.pixel_count() != 0;
   Pixel* dst = out.write();
   const int64_t sw = source.width, sh = source.height;
   for (uint32_t j = 0; j < h; ++j) {
     Pixel* drow = dst + static_cast<size_t>(j) * w;
     const int64_t sy = static_cast<int64_t>(y) + j;
     const int64_t sx0 = std::max<int64_t>(x, 0), sx1 = std::min<int64_t>(static_cast<int64_t>(x) + w, sw);
-    if (sy < 0 || sy >= sh || sx0 >= sx1 || !src) {
+    if (sy < 0 || sy >= sh || sx0 >= sx1 || !(src || own)) {
       std::fill(drow, drow + w, Pixel{});
       continue;
     }
     const size_t lead = static_cast<size_t>(sx0 - x), mid = static_cast<size_t>(sx1 - sx0);
     std::fill(drow, drow + lead, Pixel{});
-    std::memcpy(static_cast<void*>(drow + lead), src + static_cast<size_t>(sy * sw + sx0), mid * sizeof(Pixel));
+    if (src) {
+      std::memcpy(static_cast<void*>(drow + lead), src + static_cast<size_t>(sy * sw + sx0), mid * sizeof(Pixel));
+    } else {
+      source.read_region(static_cast<uint32_t>(sx0), static_cast<uint32_t>(sy), static_cast<uint32_t>(sx1),
+                         static_cast<uint32_t>(sy + 1), drow + lead, w);
+    }
     std::fill(drow + lead + mid, drow + w, Pixel{});
   }
   return out;
@@ -897,10 +929,11 @@ void for_layer(const Canvas& target, const Canvas& layer, int x, int y, Emit emi
     compose_pixels(layer, composed);
     v = composed.data();
   }
+  size_t k = 0;  // the pixel's place in the covered rectangle, row by row
   for (int64_t j = j0; j < j1; ++j) {
     const size_t trow = static_cast<size_t>((y + j) * tw + x);
     const Pixel* lrow = v + static_cast<size_t>(j * lw);
-    for (int64_t i = i0; i < i1; ++i) emit(trow + static_cast<size_t>(i), lrow[i]);
+    for (int64_t i = i0; i < i1; ++i) emit(trow + static_cast<size_t>(i), lrow[i], k++);
   }
 }
 
@@ -909,14 +942,22 @@ void for_layer(const Canvas& target, const Canvas& layer, int x, int y, Emit emi
 void stamp_layer(Canvas& target, const Canvas& layer, int x, int y) {
   const size_t need = target.patches.size() + layer.pixel_count();
   if (target.patches.capacity() < need) target.patches.reserve(std::max(need, 2 * target.patches.capacity()));
-  for_layer(target, layer, x, y, [&](size_t idx, const Pixel& v) { target.patches.push_back(Patch{idx, v}); });
+  for_layer(target, layer, x, y, [&](size_t idx, const Pixel& v, size_t) { target.patches.push_back(Patch{idx, v}); });
 }
 
 void blend_layer(Canvas& target, const Canvas& layer, int x, int y) {
-  const Pixel* t = target.data();
-  for_layer(target, layer, x, y, [&](size_t idx, const Pixel& v) {
+  // Only the target's pixels under the layer are read, as they are held (a kept page stays so).
+  const int64_t tw = target.width, th = target.height, lw = layer.width, lh = layer.height;
+  const int64_t j0 = std::max<int64_t>(0, -static_cast<int64_t>(y)), j1 = std::min<int64_t>(lh, th - y);
+  const int64_t i0 = std::max<int64_t>(0, -static_cast<int64_t>(x)), i1 = std::min<int64_t>(lw, tw - x);
+  if (j0 >= j1 || i0 >= i1 || target.pixels.size() != target.pixel_count()) return;
+  std::vector<Pixel>& under = tl_under;
+  under.resize(static_cast<size_t>((j1 - j0) * (i1 - i0)));
+  target.read_region(static_cast<uint32_t>(x + i0), static_cast<uint32_t>(y + j0), static_cast<uint32_t>(x + i1),
+                     static_cast<uint32_t>(y + j1), under.data(), static_cast<size_t>(i1 - i0));
+  for_layer(target, layer, x, y, [&](size_t idx, const Pixel& v, size_t k) {
     if (!(v.a > 0.0f)) return;
-    const Pixel& p = t[idx];
+    const Pixel& p = under[k];
     const float inv = 1.0f - v.a;
     target.patches.push_back(Patch{idx, Pixel{v.r + inv * p.r, v.g + inv * p.g, v.b + inv * p.b, v.a + inv * p.a}});
   });
@@ -926,6 +967,8 @@ void release_frame_scratch() {
   std::vector<Pixel>().swap(tl_composed);
   std::vector<Pixel>().swap(tl_row);
   std::vector<Patch>().swap(tl_sorted);
+  std::vector<Pixel>().swap(tl_under);
+  std::vector<uint32_t>().swap(tl_units);
 }
 
 }  // namespace ach

@@ -146,11 +146,18 @@ void blend_mask(Canvas& canvas, const TextBitmap& bmp, int64_t X, int64_t Y, Rgb
   float lut[256];
   for (int c = 0; c < 256; ++c) lut[c] = static_cast<float>(c) / 255.0f * canvas.opacity * colour.a;
   const Vec4 ink = {colour.r, colour.g, colour.b, 1.0f};
-  Pixel* px = canvas.write();
+  Pixel* px = nullptr;
   for (int64_t j = j0; j < j1; ++j) {
     const uint8_t* row = bmp.mask.data() + static_cast<size_t>(j) * bmp.width;
+    // Only the columns this row inks are opened for drawing: the rest of the canvas stays as held.
+    int64_t a = k0, b = k1;
+    while (a < b && row[a] == 0) ++a;
+    while (b > a && row[b - 1] == 0) --b;
+    if (a == b) continue;
+    px = canvas.write_region(static_cast<int>(X + a), static_cast<int>(Y + j), static_cast<int>(X + b),
+                             static_cast<int>(Y + j + 1));
     Pixel* out = px + static_cast<size_t>(Y + j) * canvas.width + X;
-    for (int64_t k = k0; k < k1; ++k) {
+    for (int64_t k = a; k < b; ++k) {
       // blend_pixel on all four channels at once: the same multiplications and additions per
       // channel (alpha takes 1 × K = K), so the results are bit for bit the scalar ones. As there,
       // K ≤ 0 (no ink, or a colour or opacity of 0) leaves the pixel alone.

@@ -148,12 +148,9 @@ void draw_kept_tab_bar(Canvas& page, PageParts& parts, const ThemePalette& palet
     parts.band_base = Canvas();
   } else if (parts.band_base.width == b.w && parts.band_base.height == b.h && parts.band_base.pixels.unique() &&
              parts.band_base.pixels.size() == parts.band_base.pixel_count()) {
-    Pixel* dst = parts.band_base.write();
-    const Pixel* src = page.data();
-    for (uint32_t j = 0; j < b.h; ++j) {
-      std::memcpy(static_cast<void*>(dst + static_cast<size_t>(j) * b.w),
-                  src + static_cast<size_t>(b.y + j) * page.width + b.x, b.w * sizeof(Pixel));
-    }
+    // Only the band is read: the rest of the page stays as it is held.
+    page.read_region(static_cast<uint32_t>(b.x), static_cast<uint32_t>(b.y), static_cast<uint32_t>(b.x) + b.w,
+                     static_cast<uint32_t>(b.y) + b.h, parts.band_base.pixels.discard(), b.w);
   } else {
     parts.band_base = capture_region(page, b.x, b.y, b.w, b.h);
   }

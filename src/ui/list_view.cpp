@@ -91,7 +91,7 @@ bool draw_moving_parts(Canvas& frame, KeptPage& k, ThemeId theme, uint8_t langua
         band.pixels.size() != band.pixel_count()) {
       band = Canvas(parts.band.w, parts.band.h);
     }
-    std::memcpy(static_cast<void*>(band.write()), parts.band_base.data(), band.pixel_count() * sizeof(Pixel));
+    std::memcpy(static_cast<void*>(band.pixels.discard()), parts.band_base.data(), band.pixel_count() * sizeof(Pixel));
     draw_tab_bar(band, pal, language, parts.counts, view, parts.bar_x - static_cast<float>(parts.band.x) / s,
                  parts.bar_y - static_cast<float>(parts.band.y) / s, parts.bar_width, parts.style, s);
     stamp_layer(frame, band, parts.band.x, parts.band.y);
@@ -113,7 +113,7 @@ bool draw_moving_parts(Canvas& frame, KeptPage& k, ThemeId theme, uint8_t langua
       Canvas& bar = k.bar_work;
       if (bar.width != b.w || bar.height != b.h || bar.shares_pixels() || bar.pixels.size() != bar.pixel_count())
         bar = Canvas(b.w, b.h);
-      std::memcpy(static_cast<void*>(bar.write()), parts.completion_base.data(), bar.pixel_count() * sizeof(Pixel));
+      std::memcpy(static_cast<void*>(bar.pixels.discard()), parts.completion_base.data(), bar.pixel_count() * sizeof(Pixel));
       draw_completion_bar(bar, pal, parts.completion_bar, parts.completion_percent, completion_bar_grow(grow_t), s,
                           -static_cast<float>(b.x), -static_cast<float>(b.y));
       stamp_layer(frame, bar, b.x, b.y);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gfx/canvas.h"
+#include "gfx/row_spans.h"
 #include "gfx/frame.h"
 #include "gfx/image.h"
 #include "gfx/shine.h"
@@ -57,7 +58,7 @@ int draw_one(std::mt19937& rng, Canvas& a, Canvas& b) {
   const Rgba either = u(rng) < 0.5f ? opaque : clear;
   const float phase = u(rng);
   static const Image im = stripes();
-  const int op = static_cast<int>(rng() % 13);
+  const int op = static_cast<int>(rng() % 15);
   // Everything random is drawn before: both canvases get the very same operation.
   auto both = [&](auto&& f) {
     f(a);
@@ -111,6 +112,27 @@ int draw_one(std::mt19937& rng, Canvas& a, Canvas& b) {
       }
       break;
     }
+    case 12: {  // a rectangle read as it is held, then the same rectangle cut out and blended back
+      const uint32_t x0 = rng() % a.width, y0 = rng() % a.height;
+      const uint32_t x1 = std::min(a.width, x0 + 1 + static_cast<uint32_t>(rng() % 60));
+      const uint32_t y1 = std::min(a.height, y0 + 1 + static_cast<uint32_t>(rng() % 9));
+      const size_t n = (x1 - x0) * (y1 - y0);
+      std::vector<Pixel> ra(n + 1, Pixel{9, 9, 9, 9}), rb(n + 1, Pixel{9, 9, 9, 9});
+      a.read_region(x0, y0, x1, y1, ra.data(), x1 - x0);
+      b.read_region(x0, y0, x1, y1, rb.data(), x1 - x0);
+      EXPECT_EQ(std::memcmp(ra.data(), rb.data(), ra.size() * sizeof(Pixel)), 0);  // nothing past the end
+      const Canvas ca = capture_region(a, static_cast<int>(x0) - 3, static_cast<int>(y0) - 2, x1 - x0 + 6, y1 - y0 + 4);
+      const Canvas cb = capture_region(b, static_cast<int>(x0) - 3, static_cast<int>(y0) - 2, x1 - x0 + 6, y1 - y0 + 4);
+      EXPECT_TRUE(same_bytes(ca, cb));
+      blend_layer(a, ca, static_cast<int>(x0) + 5, static_cast<int>(y0) + 1);
+      blend_layer(b, cb, static_cast<int>(x0) + 5, static_cast<int>(y0) + 1);
+      EXPECT_EQ(a.patches.size(), b.patches.size());
+      break;
+    }
+    case 13:  // patches are output-only: drop them, as the next drawing step of a list frame starts clean
+      a.patches.clear();
+      b.patches.clear();
+      break;
     default:  // opacity changes what follows
       a.opacity = b.opacity = u(rng) < 0.5f ? 1.0f : 0.6f;
       break;
@@ -150,6 +172,28 @@ TEST(HeldRows, DrawingAndFramesEqualAPlainArray) {
     }
     ASSERT_TRUE(same_bytes(held, plain));
   }
+}
+
+// Reading a part of a page (a band kept for redraws, the pixels under a blended layer) must not
+// write the page's held segments out: the page would then convert pixel by pixel on every frame.
+TEST(HeldRows, ReadingARegionLeavesEverySegmentHeld) {
+  const Pixel fill{0.1f, 0.2f, 0.3f, 1};
+  Canvas page(200, 30, fill);
+  fill_round_rect(page, -2, 10, 204, 6, 0, rgb8(10, 200, 10));  // whole rows held in another colour
+  fill_circle(page, 100, 20, 6, rgb8(200, 10, 10, 0.5f));        // a few segments written out
+  const size_t held = page.pixels.spans()->held.load();
+  ASSERT_GT(held, 0u);
+  std::vector<Pixel> band(40 * 12);
+  page.read_region(70, 8, 110, 20, band.data(), 40);
+  EXPECT_EQ(std::memcmp(&band[0], &fill, sizeof fill), 0);  // (70, 8)
+  const Pixel green = premultiply(rgb8(10, 200, 10));
+  EXPECT_EQ(std::memcmp(&band[2 * 40 + 39], &green, sizeof green), 0);  // (109, 10)
+  const Canvas cut = capture_region(page, 60, 5, 80, 20);
+  blend_layer(page, cut, 10, 2);
+  Canvas frame = page;  // a frame sharing the kept page's array
+  blend_layer(frame, cut, 90, 0);
+  EXPECT_EQ(page.pixels.spans()->held.load(), held);
+  EXPECT_FALSE(frame.patches.empty());
 }
 
 // Copies share the segments' colours with the array; drawing on one copy changes only that copy,

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "gfx/row_spans.h"
 #include "text/text.h"
 
 namespace ach {
@@ -154,6 +155,23 @@ TEST_F(TextTest, BlendsWithColourAlphaAndCanvasOpacity) {
   EXPECT_EQ(p.r, 1.0f * k);
   EXPECT_EQ(p.b, (1.0f - k) * 1.0f);
   EXPECT_EQ(p.a, k + (1.0f - k) * 1.0f);
+}
+
+// A text opens only the pixels it inks: segments of a flat canvas around it stay one colour, and
+// the picture is the one drawn into a plain array.
+TEST_F(TextTest, DrawsOnHeldSegmentsAsOnAPlainArrayAndLeavesTheRestHeld) {
+  const Pixel fill{0.1f, 0.2f, 0.3f, 1};
+  Canvas held(200, 40, fill), plain(200, 40);
+  plain.pixels = PixelArray(plain.pixel_count(), fill);
+  const size_t before = held.pixels.spans()->held.load();
+  for (Canvas* c : {&held, &plain}) {
+    draw_text(*c, "ab", 30, 0, 60, 40, 10, 400, Rgba{1, 0.5f, 0, 0.75f}, kAlignLeft);
+    draw_text(*c, "b", -3, -4, 20, 20, 10, 700, kWhite, kAlignLeft);  // partly off the canvas
+  }
+  const size_t after = held.pixels.spans()->held.load();
+  EXPECT_LT(after, before);
+  EXPECT_GT(after, before * 9 / 10);  // the two texts touch a few segments of their inked rows
+  EXPECT_EQ(std::memcmp(held.data(), plain.data(), held.pixel_count() * sizeof(Pixel)), 0);
 }
 
 TEST_F(TextTest, NoAlphaOrOpacityLeavesEveryPixelAlone) {
