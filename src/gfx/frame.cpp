@@ -951,6 +951,8 @@ void blend_layer(Canvas& target, const Canvas& layer, int x, int y) {
   const int64_t j0 = std::max<int64_t>(0, -static_cast<int64_t>(y)), j1 = std::min<int64_t>(lh, th - y);
   const int64_t i0 = std::max<int64_t>(0, -static_cast<int64_t>(x)), i1 = std::min<int64_t>(lw, tw - x);
   if (j0 >= j1 || i0 >= i1 || target.pixels.size() != target.pixel_count()) return;
+  const size_t need = target.patches.size() + static_cast<size_t>((j1 - j0) * (i1 - i0));
+  if (target.patches.capacity() < need) target.patches.reserve(std::max(need, 2 * target.patches.capacity()));
   std::vector<Pixel>& under = tl_under;
   under.resize(static_cast<size_t>((j1 - j0) * (i1 - i0)));
   target.read_region(static_cast<uint32_t>(x + i0), static_cast<uint32_t>(y + j0), static_cast<uint32_t>(x + i1),
