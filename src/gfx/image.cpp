@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ach {
 namespace {
 
@@ -31,6 +35,110 @@ inline void source_span(int64_t m, int64_t offset, int64_t S, int64_t t, int64_t
   first = m * t / S + offset;
   end = std::max(first + 1, offset + m * (t + 1) / S);
 }
+
+#if defined(__SSE2__)
+// Columns c0.. of one destination row four at a time, each lane going through exactly the
+// operations the one-pixel loop below does for its pixel (the same products, sums in the same
+// order, IEEE divisions and square roots), so the pixels are bit for bit the same; lanes that loop
+// would skip are left as they are. Returns the first column left to that loop.
+int64_t draw_four_at_a_time(Pixel* line, const uint8_t* src, size_t src_stride, const int64_t* span, int64_t c0,
+                            int64_t c1, int64_t X, int64_t row, int64_t row_first, int64_t row_end, float fx, float fy,
+                            float fs, float r, float opacity, bool grey) {
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
+  const __m128 sign = _mm_set1_ps(-0.0f);
+  const __m128 k255 = _mm_set1_ps(255.0f);
+  const __m128i low = _mm_set1_epi32(0xff);
+  const __m128 cx = _mm_set1_ps(fx + fs * 0.5f), cy = _mm_set1_ps(fy + fs * 0.5f);
+  const __m128 inner = _mm_set1_ps(fs * 0.5f - r), rv = _mm_set1_ps(r);
+  // The row's qy is the same in every lane.
+  const float py = static_cast<float>(row) + 0.5f;
+  const __m128 qy = _mm_sub_ps(_mm_andnot_ps(sign, _mm_sub_ps(_mm_set1_ps(py), cy)), inner);
+  const __m128 qy_flat = _mm_cmple_ps(qy, zero);
+  const int64_t rows = row_end - row_first;
+  int64_t col = c0;
+  for (; col + 4 <= c1; col += 4) {
+    // Pixel centres: the integer column converted, plus one half.
+    const int32_t base = static_cast<int32_t>(X + col);
+    const __m128 px = _mm_add_ps(_mm_cvtepi32_ps(_mm_setr_epi32(base, base + 1, base + 2, base + 3)), half);
+    const __m128 qx = _mm_sub_ps(_mm_andnot_ps(sign, _mm_sub_ps(px, cx)), inner);
+    const __m128 flat = _mm_or_ps(_mm_cmple_ps(qx, zero), qy_flat);
+    const __m128 round = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(qx, qx), _mm_mul_ps(qy, qy)));
+    const __m128 D = _mm_or_ps(_mm_and_ps(flat, _mm_max_ps(qx, qy)), _mm_andnot_ps(flat, round));
+    const __m128 k = _mm_sub_ps(half, _mm_sub_ps(D, rv));
+    const __m128 covered = _mm_cmpgt_ps(k, zero);
+    const __m128 coverage = _mm_and_ps(covered, _mm_min_ps(k, one));
+    if (_mm_movemask_ps(covered) == 0) continue;
+
+    // Σa, Σ(a·r), Σ(a·g), Σ(a·b) per lane, source pixels visited in the loop's order; a lane whose
+    // block is narrower adds exact zeros past its end.
+    const int64_t* sp = span + (col - c0) * 2;
+    int64_t width[4];
+    int64_t widest = 0;
+    for (int i = 0; i < 4; ++i) {
+      width[i] = sp[2 * i + 1] - sp[2 * i];
+      widest = std::max(widest, width[i]);
+    }
+    __m128 sa = zero, sr = zero, sg = zero, sb = zero;
+    for (int64_t sy = row_first; sy < row_end; ++sy) {
+      const uint8_t* srow = src + static_cast<size_t>(sy) * src_stride;
+      for (int64_t sx = 0; sx < widest; ++sx) {
+        uint32_t unit[4];
+        int32_t live[4];
+        for (int i = 0; i < 4; ++i) {
+          const int64_t at = sp[2 * i] + std::min(sx, width[i] - 1);
+          __builtin_memcpy(&unit[i], srow + static_cast<size_t>(at) * 4, 4);
+          live[i] = sx < width[i] ? -1 : 0;
+        }
+        const __m128i u = _mm_setr_epi32(static_cast<int32_t>(unit[0]), static_cast<int32_t>(unit[1]),
+                                         static_cast<int32_t>(unit[2]), static_cast<int32_t>(unit[3]));
+        const __m128 mask = _mm_castsi128_ps(_mm_setr_epi32(live[0], live[1], live[2], live[3]));
+        // Bytes R, G, B, A in memory order (R is the unit's low byte), each i / 255 as the table holds it.
+        const __m128 cr = _mm_div_ps(_mm_cvtepi32_ps(_mm_and_si128(u, low)), k255);
+        const __m128 cg = _mm_div_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(u, 8), low)), k255);
+        const __m128 cb = _mm_div_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(u, 16), low)), k255);
+        const __m128 a = _mm_and_ps(mask, _mm_div_ps(_mm_cvtepi32_ps(_mm_srli_epi32(u, 24)), k255));
+        sa = _mm_add_ps(sa, a);
+        sr = _mm_add_ps(sr, _mm_mul_ps(a, cr));
+        sg = _mm_add_ps(sg, _mm_mul_ps(a, cg));
+        sb = _mm_add_ps(sb, _mm_mul_ps(a, cb));
+      }
+    }
+    const __m128 drawn = _mm_and_ps(covered, _mm_cmpgt_ps(sa, zero));
+    if (_mm_movemask_ps(drawn) == 0) continue;
+    __m128 qr = _mm_div_ps(sr, sa), qg = _mm_div_ps(sg, sa), qb = _mm_div_ps(sb, sa);
+    const __m128 n = _mm_cvtepi32_ps(_mm_setr_epi32(static_cast<int32_t>(rows * width[0]), static_cast<int32_t>(rows * width[1]),
+                                                    static_cast<int32_t>(rows * width[2]), static_cast<int32_t>(rows * width[3])));
+    const __m128 alpha = _mm_div_ps(sa, n);
+    if (grey) {
+      const __m128 L = _mm_mul_ps(_mm_set1_ps(0.65f),
+                                  _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.3f), qr), _mm_mul_ps(_mm_set1_ps(0.59f), qg)),
+                                             _mm_mul_ps(_mm_set1_ps(0.11f), qb)));
+      qr = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.09f), qr), _mm_mul_ps(_mm_set1_ps(0.93f), L));
+      qg = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.09f), qg), _mm_mul_ps(_mm_set1_ps(0.97f), L));
+      qb = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.09f), qb), _mm_mul_ps(_mm_set1_ps(1.1f), L));
+    }
+    const __m128 K = _mm_mul_ps(_mm_mul_ps(alpha, coverage), _mm_set1_ps(opacity));
+    // blend_pixel per lane, where the loop would call it and K > 0.
+    const __m128 blend = _mm_and_ps(drawn, _mm_cmpgt_ps(K, zero));
+    if (_mm_movemask_ps(blend) == 0) continue;
+    const __m128 inv = _mm_sub_ps(one, K);
+    float* d = &line[X + col].r;
+    __m128 p0 = _mm_loadu_ps(d), p1 = _mm_loadu_ps(d + 4), p2 = _mm_loadu_ps(d + 8), p3 = _mm_loadu_ps(d + 12);
+    _MM_TRANSPOSE4_PS(p0, p1, p2, p3);  // p0: the four r, p1: g, p2: b, p3: a
+    auto pick = [&](__m128 v, __m128 old) { return _mm_or_ps(_mm_and_ps(blend, v), _mm_andnot_ps(blend, old)); };
+    p0 = pick(_mm_add_ps(_mm_mul_ps(qr, K), _mm_mul_ps(inv, p0)), p0);
+    p1 = pick(_mm_add_ps(_mm_mul_ps(qg, K), _mm_mul_ps(inv, p1)), p1);
+    p2 = pick(_mm_add_ps(_mm_mul_ps(qb, K), _mm_mul_ps(inv, p2)), p2);
+    p3 = pick(_mm_add_ps(K, _mm_mul_ps(inv, p3)), p3);
+    _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+    _mm_storeu_ps(d, p0);
+    _mm_storeu_ps(d + 4, p1);
+    _mm_storeu_ps(d + 8, p2);
+    _mm_storeu_ps(d + 12, p3);
+  }
+  return col;
+}
+#endif
 
 }  // namespace
 
@@ -75,7 +183,12 @@ void draw_image(Canvas& canvas, const Image& image, float x, float y, float size
     source_span(m, oy, S, t, row_first, row_end);
     const float py = static_cast<float>(Y + t) + 0.5f;
     Pixel* line = out + static_cast<size_t>(Y + t) * canvas.width;
-    for (int64_t col = c0; col < c1; ++col) {
+    int64_t col = c0;
+#if defined(__SSE2__)
+    col = draw_four_at_a_time(line, src, src_stride, span, c0, c1, X, Y + t, row_first, row_end, fx, fy, fs, r,
+                              opacity, grey);
+#endif
+    for (; col < c1; ++col) {
       const float coverage = square_coverage(static_cast<float>(X + col) + 0.5f, py, fx, fy, fs, r);
       if (!(coverage > 0.0f)) continue;  // K would be 0 whatever the block holds
       const int64_t col_first = span[static_cast<size_t>(col - c0) * 2];

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 
 #include "gfx/image.h"
 
@@ -135,6 +137,87 @@ TEST(DrawImage, ACanvasWhoseSizeDisagreesWithItsArrayIsLeftAlone) {
   lying.height = 64;
   draw_image(lying, img, 0, 0, 60, 0, false);  // would write far past the 16 pixels
   for (size_t i = 0; i < lying.pixels.size(); ++i) EXPECT_EQ(lying.data()[i].a, 0.0f);
+}
+
+}  // namespace
+}  // namespace ach
+
+namespace ach {
+namespace {
+
+// The picture pixel by pixel as its definition reads: the alpha-weighted mean of each destination
+// pixel's source block, its alpha the block's mean alpha, blended at the rounded square's coverage.
+void reference_image(Canvas& c, const Image& im, float x, float y, float size, float radius, bool grey) {
+  const int64_t S = std::max<int64_t>(static_cast<int64_t>(std::round(size)), 1);
+  const int64_t X = static_cast<int64_t>(std::round(x)), Y = static_cast<int64_t>(std::round(y));
+  const int64_t m = std::min(im.width, im.height), ox = (im.width - m) / 2, oy = (im.height - m) / 2;
+  const float fs = static_cast<float>(S), r = round_rect_radius(fs, fs, radius);
+  Pixel* px = c.write();
+  for (int64_t t = 0; t < S; ++t) {
+    for (int64_t u = 0; u < S; ++u) {
+      if (X + u < 0 || Y + t < 0 || X + u >= c.width || Y + t >= c.height) continue;
+      const float coverage = round_rect_coverage(static_cast<float>(X + u) + 0.5f, static_cast<float>(Y + t) + 0.5f,
+                                                 static_cast<float>(X), static_cast<float>(Y), fs, fs, r);
+      if (!(coverage > 0.0f)) continue;
+      const int64_t y0 = m * t / S + oy, y1 = std::max(y0 + 1, oy + m * (t + 1) / S);
+      const int64_t x0 = m * u / S + ox, x1 = std::max(x0 + 1, ox + m * (u + 1) / S);
+      float sa = 0, sr = 0, sg = 0, sb = 0;
+      int n = 0;
+      for (int64_t sy = y0; sy < y1; ++sy) {
+        for (int64_t sx = x0; sx < x1; ++sx, ++n) {
+          const uint32_t v = im.pixels[static_cast<size_t>(sx + sy * im.width)];
+          const float a = static_cast<float>(byte_of(v, 3)) / 255.0f;
+          sa += a;
+          sr += a * (static_cast<float>(byte_of(v, 0)) / 255.0f);
+          sg += a * (static_cast<float>(byte_of(v, 1)) / 255.0f);
+          sb += a * (static_cast<float>(byte_of(v, 2)) / 255.0f);
+        }
+      }
+      if (sa <= 0.0f) continue;
+      float cr = sr / sa, cg = sg / sa, cb = sb / sa;
+      if (grey) {
+        const float L = 0.65f * (0.3f * cr + 0.59f * cg + 0.11f * cb);
+        cr = 0.09f * cr + 0.93f * L;
+        cg = 0.09f * cg + 0.97f * L;
+        cb = 0.09f * cb + 1.1f * L;
+      }
+      blend_pixel(px[static_cast<size_t>(X + u + (Y + t) * c.width)], cr, cg, cb,
+                  sa / static_cast<float>(n) * coverage * c.opacity);
+    }
+  }
+}
+
+// Shrunk, enlarged and uneven scales, wide and tall sources, see-through blocks, corners, grey,
+// opacity and pictures hanging off each edge: every pixel as the reference gives it.
+TEST(DrawImage, EveryPixelIsTheDefinitionsAtAnyScaleAndPlace) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> u(0.0f, 1.0f);
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    Image im;
+    im.width = 1 + rng() % 70;
+    im.height = 1 + rng() % 70;
+    for (uint32_t i = 0; i < im.width * im.height; ++i) {
+      const uint32_t v = static_cast<uint32_t>(rng());
+      im.pixels.push_back(rng() % 4 == 0 ? v & 0x00ffffffu : v);  // a quarter fully see-through
+    }
+    const uint32_t W = 20 + rng() % 90, H = 20 + rng() % 60;
+    Canvas ours(W, H), ref(W, H);
+    ours.pixels = PixelArray(ours.pixel_count());
+    for (size_t i = 0; i < ours.pixel_count(); ++i) {
+      const float a = u(rng);
+      ours.write()[i] = Pixel{u(rng) * a, u(rng) * a, u(rng) * a, a};
+    }
+    ref.pixels.assign(ours.pixels);
+    ours.opacity = ref.opacity = round % 3 ? 1.0f : 0.6f;
+    const float size = 1 + u(rng) * 120, x = u(rng) * W * 1.4f - 0.3f * W - size / 2, y = u(rng) * H * 1.4f - 0.3f * H - size / 2;
+    const float radius = u(rng) * size * 0.6f;
+    const bool grey = rng() % 2;
+    draw_image(ours, im, x, y, size, radius, grey);
+    reference_image(ref, im, x, y, size, radius, grey);
+    ASSERT_EQ(std::memcmp(ours.data(), ref.data(), ours.pixel_count() * sizeof(Pixel)), 0)
+        << im.width << "x" << im.height << " at " << x << "," << y << " size " << size << " radius " << radius;
+  }
 }
 
 }  // namespace
