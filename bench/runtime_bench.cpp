@@ -1,8 +1,8 @@
 // One idle pass of the runtime loop (nothing to show, nothing arriving) over a platform that
 // answers at once, and one pass with the list open and untouched beside it. An idle pass runs 25
 // times a second for the whole game and an open list that nobody touches draws nothing, so neither
-// may allocate: operator new is counted here, and any allocation in the measured passes fails
-// the run.
+// may allocate: operator new is counted (alloc_count.cpp), and any allocation in the measured
+// passes fails the run.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -11,29 +11,8 @@
 #include <filesystem>
 #include <new>
 
+#include "alloc_count.h"
 #include "runtime/runtime.h"
-
-namespace {
-
-std::atomic<long long> g_allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace ach {
 namespace {
@@ -81,9 +60,9 @@ void run_passes(benchmark::State& bench, const char* name, Settle&& settle) {
 
   IdlePlatform platform;
   auto [sender, receiver] = ReportChannel::make();
-  long long at_start = g_allocations.load();
+  long long at_start = bench::allocations();
   RuntimeState state = runtime_start(platform, std::move(receiver), folder);
-  if (g_allocations.load() == at_start) {
+  if (bench::allocations() == at_start) {
     bench.SkipWithError("the allocation counter sees nothing");  // the start surely allocates
     return;
   }
@@ -91,12 +70,12 @@ void run_passes(benchmark::State& bench, const char* name, Settle&& settle) {
   settle(state, platform);
 
   long long passes = 0;
-  long long before = g_allocations.load();
+  long long before = bench::allocations();
   for (auto _ : bench) {
     benchmark::DoNotOptimize(runtime_pass(state, platform));
     ++passes;
   }
-  long long allocations = g_allocations.load() - before;
+  long long allocations = bench::allocations() - before;
   bench.counters["allocations_per_pass"] =
       benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(passes ? passes : 1));
   if (allocations != 0) bench.SkipWithError("a pass allocated");

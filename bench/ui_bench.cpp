@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "alloc_count.h"
 #include "gfx/backdrop.h"
 #include "gfx/frame.h"
 #include "gfx/image.h"
@@ -202,38 +203,7 @@ BENCHMARK(BM_SettingsFullRedraw)->Arg(1)->Arg(2)->ArgName("theme")->Unit(benchma
 
 // ---- the own page and the kept page ----
 //
-// Allocations are counted here so that a kept-page hit can show it allocates nothing.
-namespace {
-std::atomic<long long> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-// Pixel arrays come aligned: counted too.
-void* operator new(std::size_t n, std::align_val_t a) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  const std::size_t al = static_cast<std::size_t>(a);
-  if (void* p = std::aligned_alloc(al, (n + al - 1) / al * al + (n == 0 ? al : 0))) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n, std::align_val_t a) { return operator new(n, a); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+// A kept-page hit must allocate nothing: allocations are counted (alloc_count.cpp).
 
 namespace {
 
@@ -374,12 +344,12 @@ void BM_OwnKeptPageHit(benchmark::State& state) {
   const ListView v = bench_view(Tab::All);
   own_frame(v, progress, scale);
   const uint64_t drawn = kept_page().draws;
-  const long long before = g_allocations.load();
+  const long long before = bench::allocations();
   for (auto _ : state) {
     ListFrame f = own_frame(v, progress, scale);
     benchmark::DoNotOptimize(f.canvas.data());
   }
-  const long long allocations = g_allocations.load() - before;
+  const long long allocations = bench::allocations() - before;
   state.counters["allocations_per_frame"] =
       benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
   if (allocations != 0) state.SkipWithError("a kept-page hit allocated");
