@@ -181,11 +181,15 @@ TEST_F(OverlayWindowsTest, PushShowsPictureAtPositionAboveTheListAndHideHides) {
   // No focus taken.
   EXPECT_NE(GetForegroundWindow(), windows_.toast);
   // The bytes are B, G, R, A: an opaque 0xFF204080 shows as red 0x20, green 0x40, blue 0x80.
+  // The X server paints when it gets to it: on a busy machine that can take longer than a settle.
   push_picture(windows_.toast, pixels.data(), 64, 32, 310, 210, 255, HWND_TOPMOST);
-  settle();
-  HDC screen = GetDC(nullptr);
-  COLORREF seen = GetPixel(screen, 340, 225);
-  ReleaseDC(nullptr, screen);
+  COLORREF seen = CLR_INVALID;
+  for (DWORD start = GetTickCount(); seen != RGB(0x20, 0x40, 0x80) && GetTickCount() - start < 3000;) {
+    settle();
+    HDC screen = GetDC(nullptr);
+    seen = GetPixel(screen, 340, 225);
+    ReleaseDC(nullptr, screen);
+  }
   EXPECT_EQ(seen, RGB(0x20, 0x40, 0x80));
 
   // An impossible picture (no pixels) leaves the window as it was.

@@ -40,7 +40,8 @@
 //                          (or none is), at most <ms> (default 2000); "await-overlay <what> missed"
 //                          goes to the record when it does not come
 //   quit                   end (also the end of the script)
-//   pad ..., game-view ... the stand-in pad and the game's own view of its input (game_pad_lines.h)
+//   pad ..., game-view ... the stand-in pad and the game's own view of its input (game_pad_lines.h);
+//                          a pad line returns once the overlay has run whole passes after it
 // Every body call is written to game-record.txt beside the executable:
 //   "call <n> <bytes|string> size <size> result <hex> library <same|different>"
 // "windows" writes, in screen pixels:
@@ -493,8 +494,8 @@ int wmain(int argc, wchar_t** argv) {
       standin::stats_free_line(g_record);
     } else if (cmd == "quit") {
       break;
-    } else {
-      standin_pad_line(cmd, rest, g_record);
+    } else if (standin_pad_line(cmd, rest, g_record) && cmd == "pad") {
+      settle_mod(true);  // a press as short as the script's waits is still seen by a pass, as with keys
     }
   }
   if (g_record) {
