@@ -282,16 +282,15 @@ void step_stats_check(RuntimeState& s, RuntimePlatform& p, Instant now) {
 // statistics, and the running game's own share in place of the save's when it has one.
 void step_completion_data(RuntimeState& s) {
   if (s.list.tab != Tab::Hundred || !s.redraw) return;
-  s.save = s.game ? s.game->newest_save() : std::nullopt;
-  s.save_date = s.save ? save_date_text(s.language, file_time_unix_seconds(s.save->modified)) : std::string();
+  const std::optional<SaveInfo> save = s.game ? s.game->newest_save() : std::nullopt;
   HundredView& c = s.list_window.view.completion;
   static const std::unordered_map<uint32_t, float> kNoValues;
   const auto& values = s.stats ? s.stats->values : kNoValues;
   c.time = s.stats ? s.stats->play_time : PlayTime{};
   c.goals = build_goals(goal_table(), s.progress, values, s.language);
-  c.percent = s.save ? std::optional<float>(s.save->percent) : std::nullopt;
-  c.save = s.save ? s.save->title : std::string();
-  c.when = s.save_date;
+  c.percent = save ? std::optional<float>(save->percent) : std::nullopt;
+  c.save = save ? save->title : std::string();
+  c.when = save ? save_date_text(s.language, file_time_unix_seconds(save->modified)) : std::string();
   c.live = false;
   if (auto live = values.find(0); live != values.end()) {
     c.percent = std::min(live->second, 100.0f);

@@ -138,8 +138,6 @@ struct RuntimeState {
 
   std::optional<StatsSnapshot> stats;  // the latest the stats thread published
   Instant last_stats_check{};
-  std::optional<SaveInfo> save;  // the save reader's latest result, read on the completion tab
-  std::string save_date;         // its date in the language's form
   bool redraw = true;
 
   Instant pass_start{};
