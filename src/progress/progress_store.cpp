@@ -74,6 +74,18 @@ void parse_line(std::string_view line, ProgressMap& map) {
   map[static_cast<uint32_t>(id)] = e;
 }
 
+// Calls f with each line of the text, split at '\n' (the last one may end without it).
+template <typename F>
+void each_line(std::string_view text, const F& f) {
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    f(text.substr(pos, end - pos));
+    pos = end + 1;
+  }
+}
+
 // The names restore considers: valid Unicode, at least 16 bytes, "progress.backup-" ... ".txt".
 // Nothing when the folder cannot be listed.
 std::optional<std::vector<std::string>> backup_names(const fs::path& data_folder) {
@@ -122,13 +134,7 @@ std::optional<fs::path> keep_copy_aside(const fs::path& from, std::string_view s
 
 ProgressMap parse_progress(std::string_view text) {
   ProgressMap map;
-  std::size_t pos = 0;
-  while (pos <= text.size()) {
-    std::size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    parse_line(text.substr(pos, end - pos), map);
-    pos = end + 1;
-  }
+  each_line(text, [&](std::string_view line) { parse_line(line, map); });
   return map;
 }
 
@@ -142,15 +148,12 @@ std::optional<ProgressMap> read_record(std::string_view bytes) {
   if (!text) return std::nullopt;
   ProgressMap map = parse_progress(*text);
   if (map.empty()) {
-    std::size_t pos = 0;
-    while (pos < text->size()) {
-      std::size_t end = text->find('\n', pos);
-      if (end == std::string::npos) end = text->size();
-      std::string_view line = std::string_view(*text).substr(pos, end - pos);
+    bool content = false;
+    each_line(*text, [&](std::string_view line) {
       const std::size_t first = line.find_first_not_of(" \t\r\v\f");
-      if (first != std::string_view::npos && line[first] != '#') return std::nullopt;
-      pos = end + 1;
-    }
+      content = content || (first != std::string_view::npos && line[first] != '#');
+    });
+    if (content) return std::nullopt;
   }
   return map;
 }
