@@ -78,7 +78,7 @@ TEST(InputHoldInProcess, InlineJumpsOverTheSystemFunctionsHoldTheGameAndPassTheR
   forget_saved_input_functions();
   const std::string path = standin_path();
   HMODULE standin = LoadLibraryW(std::wstring(path.begin(), path.end()).c_str());
-  ASSERT_NE(standin, nullptr) << standin_path();
+  ASSERT_NE(standin, nullptr) << path;
   using GetState = DWORD(WINAPI*)(DWORD, XInputPadState*);
   using KeyState = SHORT(WINAPI*)(int);
   auto get_state = reinterpret_cast<GetState>(reinterpret_cast<void*>(GetProcAddress(standin, "XInputGetState")));
@@ -86,7 +86,7 @@ TEST(InputHoldInProcess, InlineJumpsOverTheSystemFunctionsHoldTheGameAndPassTheR
   ASSERT_TRUE(get_state && key_state);
   EXPECT_EQ(key_state('Q'), 0x7777);  // the library's own answer, before the jump
 
-  StandinSystem system(standin_path());
+  StandinSystem system(path);
   std::vector<std::string> logs;
   InlineHold held = hold_inline(system, [&](std::string_view s) { logs.emplace_back(s); });
   EXPECT_TRUE(held.keyboard);

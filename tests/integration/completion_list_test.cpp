@@ -28,13 +28,6 @@ namespace {
 constexpr char kProgress[] = "# id percent unlocked_unix\n2 100 1700000000\n3 100 1700100000\n14 100 1700200000\n";
 constexpr int64_t kSaveTime = 1'796'400'000;  // 2026-12-04
 
-struct PackIcons final : ListIcons {
-  IconCache& cache;
-  const Pack& pack;
-  PackIcons(IconCache& cache, const Pack& pack) : cache(cache), pack(pack) {}
-  const Image* icon(uint32_t id) override { return icon_for(cache, pack, id); }
-};
-
 // The tables of a stats file: every goal key at its own percentage, and more.
 struct Tables {
   std::vector<std::pair<uint32_t, float>> values;

@@ -34,13 +34,6 @@ const char kProgress[] =
     "8 100 1790500000\n9 100 1790600000\n13 100 1790700000\n21 100 1790800000\n30 100 1790900000\n"
     "33 100 1791000000\n40 100 1791100000\n12 45 0\n";
 
-struct PackIcons final : ListIcons {
-  IconCache& cache;
-  const Pack& pack;
-  PackIcons(IconCache& cache, const Pack& pack) : cache(cache), pack(pack) {}
-  const Image* icon(uint32_t id) override { return icon_for(cache, pack, id); }
-};
-
 // Pixels of the window's place that differ between two shots (by more than rounding).
 int differing(const Shot& a, const Shot& b, const Placed& at) {
   int n = 0;

@@ -4,13 +4,6 @@
 namespace ach::it {
 namespace {
 
-std::vector<std::string> calls_of(const std::string& record) {
-  std::vector<std::string> out;
-  for (auto& line : lines_of(record))
-    if (line.rfind("call ", 0) == 0) out.push_back(line);
-  return out;
-}
-
 // The import slots lead into the mod: freed by a careless loader, the next body would run code that
 // is gone. The mod stays loaded, every body reaches the library, and the overlay goes on.
 TEST(FaultLoader, AModFreedWhileBodiesKeepComingStaysAndWorks) {
@@ -26,7 +19,7 @@ TEST(FaultLoader, AModFreedWhileBodiesKeepComingStaysAndWorks) {
   const std::string record = game.record();
   EXPECT_NE(record.find("mod freed 64 loaded yes"), std::string::npos) << record;
   EXPECT_NE(record.find("\nend"), std::string::npos) << record;
-  auto calls = calls_of(record);
+  auto calls = record_calls(record);
   ASSERT_EQ(calls.size(), 7u) << record;
   for (const auto& c : calls) EXPECT_TRUE(c.ends_with("library same")) << c;
   auto p = whole_progress(game.data_file("progress.txt").value_or(""));

@@ -133,6 +133,14 @@ inline std::vector<std::string> lines_of(std::string_view text) {
   return out;
 }
 
+// The stand-in game's "call ..." record lines: one for each body that went through the library.
+inline std::vector<std::string> record_calls(std::string_view record) {
+  std::vector<std::string> calls;
+  for (auto& line : lines_of(record))
+    if (line.starts_with("call ")) calls.push_back(line);
+  return calls;
+}
+
 // Log messages without their "[<seconds>] " prefix.
 inline std::vector<std::string> log_messages(std::string_view log) {
   std::vector<std::string> out;

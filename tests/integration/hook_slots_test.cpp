@@ -42,13 +42,6 @@ bool has_line_starting(const std::vector<std::string>& log, const std::string& s
   return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.starts_with(start); });
 }
 
-std::vector<std::string> record_calls(const std::string& record) {
-  std::vector<std::string> calls;
-  for (auto& line : lines_of(record))
-    if (line.starts_with("call ")) calls.push_back(line);
-  return calls;
-}
-
 std::string report_body(int id, int percent) {
   return R"({"progressUpdate":{"serviceConfigId":"x"},"achievements":[{"id":")" + std::to_string(id) +
          R"(","percentComplete":)" + std::to_string(percent) + "}]}";

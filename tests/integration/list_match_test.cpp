@@ -26,13 +26,6 @@
 namespace ach::it {
 namespace {
 
-struct PackIcons final : ListIcons {
-  IconCache& cache;
-  const Pack& pack;
-  PackIcons(IconCache& cache, const Pack& pack) : cache(cache), pack(pack) {}
-  const Image* icon(uint32_t id) override { return icon_for(cache, pack, id); }
-};
-
 struct TabCase {
   const char* label;
   Tab tab;

@@ -1,6 +1,6 @@
 #pragma once
-// Reading what the screen showed: the harness's screenshots and the stand-in game's "windows"
-// record lines.
+// Reading what the screen showed (the harness's screenshots and the stand-in game's "windows"
+// record lines), and the pack's pictures for the frames drawn here to compare with it.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -10,8 +10,19 @@
 #include <vector>
 
 #include "integration/harness.h"
+#include "pack/icon.h"
+#include "pack/pack.h"
+#include "ui/list_view.h"
 
 namespace ach::it {
+
+// The pictures of a pack through an icon cache, as the runtime hands them to the list drawing.
+struct PackIcons final : ListIcons {
+  IconCache& cache;
+  const Pack& pack;
+  PackIcons(IconCache& cache, const Pack& pack) : cache(cache), pack(pack) {}
+  const Image* icon(uint32_t id) override { return icon_for(cache, pack, id); }
+};
 
 // A 24-bit bottom-up BMP as the harness writes it.
 struct Shot {

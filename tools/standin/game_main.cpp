@@ -489,7 +489,7 @@ int wmain(int argc, wchar_t** argv) {
     } else if (cmd == "cpu") {
       record_cpu(rest);
     } else if (cmd == "stats") {
-      standin::stats_line(g_dir + std::wstring(rest.begin(), rest.end()), g_record);
+      standin::stats_line(resolve(rest), g_record);
     } else if (cmd == "stats-free") {
       standin::stats_free_line(g_record);
     } else if (cmd == "quit") {
