@@ -63,25 +63,10 @@ inline Pixel run_source(const Rgba& col, float K) {
 void blend_run(Pixel* p, int n, Rgba col, float K) {
   if (!(K > 0.0f) || n <= 0) return;
   if (K == 1.0f) {
-    const Pixel s{col.r, col.g, col.b, 1.0f};
+    // Long opaque runs bypass the cache like memset does: no line is read just to be overwritten.
+    [[maybe_unused]] const bool streamed = fill_run(p, static_cast<size_t>(n), Pixel{col.r, col.g, col.b, 1.0f});
 #if defined(__SSE2__)
-    const __m128 v = _mm_setr_ps(s.r, s.g, s.b, s.a);
-    float* f = &p->r;
-    int i = 0;
-    if (n >= kStreamRun) {
-      // Long opaque runs bypass the cache like memset does: no line is read just to be overwritten.
-      while (i < n && (reinterpret_cast<uintptr_t>(f + 4 * i) & 63u) != 0) _mm_storeu_ps(f + 4 * i++, v);
-      for (; i + 4 <= n; i += 4) {
-        _mm_stream_ps(f + 4 * i, v);
-        _mm_stream_ps(f + 4 * i + 4, v);
-        _mm_stream_ps(f + 4 * i + 8, v);
-        _mm_stream_ps(f + 4 * i + 12, v);
-      }
-      _mm_sfence();
-    }
-    fill_pixels(p + i, static_cast<size_t>(n - i), s);
-#else
-    for (int i = 0; i < n; ++i) p[i] = s;
+    if (streamed) _mm_sfence();
 #endif
     return;
   }

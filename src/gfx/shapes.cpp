@@ -55,18 +55,14 @@ inline float round_rect_qy(float py, float y, float h, float r) {
   return std::fabs(py - (y + h * 0.5f)) - (h * 0.5f - r);
 }
 
-// Columns [sx0, sx1) between the corners, where the distance depends on the row alone. `full` asks
-// in addition that a pixel deeper inside horizontally than vertically is fully covered (the fill and
-// clip coverage 0.5 − d), so the row value is exact there too. Checked at both ends in float: the
-// horizontal term only grows towards the ends, so the checked interval holds throughout.
-void stripe_columns(float x, float w, float r, int lo, int hi, bool full, int& sx0, int& sx1) {
+// Columns [sx0, sx1) between the corners, where the distance depends on the row alone. Checked at
+// both ends in float: the horizontal term only grows towards the ends, so the checked interval
+// holds throughout.
+void stripe_columns(float x, float w, float r, int lo, int hi, int& sx0, int& sx1) {
   const float a = std::ceil(x + r), b = std::floor(x + w - r);
   sx0 = !(a > static_cast<float>(lo)) ? lo : (a >= static_cast<float>(hi) ? hi : static_cast<int>(a));
   sx1 = !(b > static_cast<float>(lo)) ? lo : (b >= static_cast<float>(hi) ? hi : static_cast<int>(b));
-  auto ok = [&](int i) {
-    const float qx = round_rect_qx(i, x, w, r);
-    return qx <= 0.0f && (!full || 0.5f - (qx - r) >= 1.0f);
-  };
+  auto ok = [&](int i) { return round_rect_qx(i, x, w, r) <= 0.0f; };
   while (sx0 < sx1 && !ok(sx0)) ++sx0;
   while (sx1 > sx0 && !ok(sx1 - 1)) --sx1;
   if (sx0 >= sx1) sx0 = sx1 = lo;
@@ -394,7 +390,7 @@ void draw_shadow(Canvas& c, float x, float y, float w, float h, float radius, fl
   auto cov = [=](float px, float py) { return falloff(round_rect_distance(px, py, x, y, w, h, r)); };
 
   int sx0, sx1;
-  stripe_columns(x, w, r, R.x0, R.x1, false, sx0, sx1);
+  stripe_columns(x, w, r, R.x0, R.x1, sx0, sx1);
   if (sx0 >= sx1) {
     s.need(R);
     shade(base, stride, R.x0, R.y0, R.x1, R.y1, paint, op, cov);
