@@ -5,11 +5,8 @@
 // passes fails the run.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <bitset>
-#include <cstdlib>
 #include <filesystem>
-#include <new>
 
 #include "alloc_count.h"
 #include "runtime/runtime.h"

@@ -3,10 +3,7 @@
 // picture and the rare effects (12 particles), and the same plus the conversion to window bytes.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 
 #include <sys/resource.h>
 #include <cstring>
