@@ -1,16 +1,16 @@
 #pragma once
 // Worker threads that are never joined: started detached, and whatever the body throws stays on
 // its own thread.
-#include <functional>
 #include <thread>
 #include <utility>
 
 namespace ach {
 
-// False when the system refuses a thread.
-inline bool start_detached(std::function<void()> body) noexcept {
+// False when the system refuses a thread. The body may be move-only.
+template <typename Body>
+bool start_detached(Body body) noexcept {
   try {
-    std::thread([body = std::move(body)] {
+    std::thread([body = std::move(body)]() mutable {
       try {
         body();
       } catch (...) {

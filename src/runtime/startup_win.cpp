@@ -7,6 +7,7 @@
 #include <thread>
 #include <utility>
 
+#include "base/detached.h"
 #include "base/fmt.h"
 #include "base/log.h"
 #include "base/utf.h"
@@ -51,17 +52,7 @@ std::string process_name() {
 // on without it rather than taking the game down.
 template <typename Body>
 void spawn(Body body) {
-  try {
-    std::thread([body = std::move(body)]() mutable {
-      try {
-        body();
-      } catch (...) {
-        // A worker's failure stays on its own thread.
-      }
-    }).detach();
-  } catch (const std::system_error&) {
-    write_log("failed to spawn thread");
-  }
+  if (!start_detached(std::move(body))) write_log("failed to spawn thread");
 }
 
 void start_hook_thread(ReportSender sender) {
