@@ -114,19 +114,25 @@ void merge_under(ProgressMap& map, const ProgressMap& file) {
   }
 }
 
-// Copies `from` beside itself under "<stem>-<now>.txt", or "<stem>-<now>_<n>.txt" when that is
-// taken; never over an existing file. Gives the name used.
-std::optional<fs::path> keep_copy_aside(const fs::path& from, std::string_view stem, uint64_t now_unix,
-                                        std::error_code& ec) {
+// Keeps `bytes`, the file's as they were read, beside `from` under "<stem>-<now>.txt", or
+// "<stem>-<now>_<n>.txt" when that is taken; never over an existing file. They are written once, to
+// a temporary file that then takes the first free name. Gives the name used.
+std::optional<fs::path> keep_copy_aside(const fs::path& from, std::string_view bytes, std::string_view stem,
+                                        uint64_t now_unix, std::error_code& ec) {
   const fs::path folder = from.parent_path();
-  for (int n = 0; n < 100; ++n) {
+  const fs::path tmp = folder / format("{}.tmp", stem);
+  ec = write_file_flushed(tmp, bytes);
+  for (int n = 0; !ec && n < 100; ++n) {
     const std::string name = n == 0 ? format("{}-{}.txt", stem, now_unix) : format("{}-{}_{}.txt", stem, now_unix, n);
     const fs::path to = folder / name;
-    ec = copy_file_through(from, to, folder / format("{}.tmp", stem), CopyMode::KeepExisting);
+    ec = rename_no_replace(tmp, to);
     if (!ec) return to;
     std::error_code st;
-    if (!fs::exists(to, st)) return std::nullopt;  // a failure other than the name being taken
+    if (fs::exists(to, st)) ec.clear();  // the name is taken: try the next one
   }
+  if (!ec) ec = std::make_error_code(std::errc::file_exists);
+  std::error_code ignored;
+  fs::remove(tmp, ignored);
   return std::nullopt;
 }
 
@@ -212,7 +218,7 @@ SaveResult save_progress_checked(const fs::path& path, ProgressMap& map, bool& u
         if (auto record = read_record(*bytes)) {
           merge_under(map, *record);
           unreadable = false;
-        } else if (auto kept = keep_copy_aside(path, "progress.unreadable", now_unix, ec)) {
+        } else if (auto kept = keep_copy_aside(path, *bytes, "progress.unreadable", now_unix, ec)) {
           write_log(format("could not read progress, kept it as {}", path_text(*kept)));
           unreadable = false;
         }
