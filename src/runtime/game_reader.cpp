@@ -15,7 +15,7 @@ bool SlotGameReader::start_stats_pass(RuntimePlatform& platform) {
       try {
         source = regions();
       } catch (...) {
-        source.reset();
+        // no regions to read: the pass is given up below
       }
       if (source) {
         run_stats_thread(*source, *slot, *memory, wanted_stat_keys());

@@ -1,7 +1,6 @@
 #include "runtime/runtime.h"
 
 #include <algorithm>
-#include <system_error>
 
 #include "base/fmt.h"
 #include "lang/lang.h"

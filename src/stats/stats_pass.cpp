@@ -423,10 +423,7 @@ class Decoder {
         if (value_entry(*ch, w - w0, key, value)) entries.push_back(uint64_t{r_.word(w)} << 32 | key);
         return true;
       });
-      if (!complete) {
-        exhausted_ = true;
-        return false;
-      }
+      if (!complete) return false;
       std::sort(entries.begin(), entries.end());
       entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
       for (size_t i = 0; i < entries.size();) {
