@@ -3,7 +3,8 @@
 #   ACH_FAULT_FULL   a 256 KiB tmpfs, a disk the tests fill up;
 #   ACH_FAULT_RO     a folder mounted onto itself, whose mount the tests make read-only and
 #                    writable again by writing "readonly" or "writable" to a file in
-#                    ACH_FAULT_REQUESTS (the request is done once the file is gone).
+#                    ACH_FAULT_REQUESTS (the request is done once the file is gone; a
+#                    "<file>.refused" beside it then says the mount could not be changed).
 # Where mounting is refused the variables stay unset and those tests skip. The mounts are removed
 # when the tests end, and any left by an earlier run that was cut short go first.
 # Usage: fault_env.sh <test_faults.exe> [test arguments]
@@ -37,9 +38,20 @@ export ACH_FAULT_REQUESTS="$base/requests"
     for f in "$base/requests"/*.txt; do
       [ -f "$f" ] || continue
       case "$(tr -d '\r\n' <"$f")" in
-        readonly) mount -o remount,bind,ro "$base/ro" 2>/dev/null ;;
-        writable) mount -o remount,bind,rw "$base/ro" 2>/dev/null ;;
+        readonly) opt=ro ;;
+        writable) opt=rw ;;
+        *) opt="" ;;
       esac
+      if [ -n "$opt" ]; then
+        # A file still open for writing on the mount (a game that is just ending) makes a read-only
+        # remount fail for a moment: tried again for up to 5 s, and judged by what the folder is.
+        for _ in $(seq 100); do
+          mount -o remount,bind,$opt "$base/ro" 2>/dev/null
+          if [ -w "$base/ro" ]; then [ $opt = rw ] && break; else [ $opt = ro ] && break; fi
+          sleep 0.05
+        done
+        if [ -w "$base/ro" ]; then [ $opt = rw ]; else [ $opt = ro ]; fi || echo refused >"$f.refused"
+      fi
       rm -f "$f"
     done
     sleep 0.05

@@ -68,7 +68,11 @@ inline bool fault_request(const std::string& what) {
   static int n = 0;
   fs::path file = *requests / (std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++n) + ".txt");
   write_file(file, what);
-  return wait_until([&] { return !file_exists(file); }, std::chrono::seconds(10));
+  if (!wait_until([&] { return !file_exists(file); }, std::chrono::seconds(10))) return false;
+  fs::path refused = file;
+  refused += ".refused";
+  std::error_code ec;
+  return !fs::remove(refused, ec);
 }
 
 // progress.txt read strictly, as the store writes it: the header line, then "id percent time"
