@@ -11,11 +11,12 @@ echo "== native build (ASan + UBSan)"
 cmake --preset native >/dev/null
 cmake --build --preset native -j "$jobs"
 echo "== native tests"
+mkdir -p build
 native_rc=0
-ctest --preset native -j "$jobs" || native_rc=$?
+ctest --preset native -j "$jobs" 2>&1 | tee build/native-tests.txt || true
+native_rc=${PIPESTATUS[0]}
 
 # The fuzzers run beside the Windows build and tests; their report comes at the end.
-mkdir -p build
 fuzz_log="$root/build/fuzz-report.txt"
 ACH_FUZZ_JOBS=$(( jobs > 4 ? jobs / 2 : 2 )) bash scripts/fuzz.sh >"$fuzz_log" 2>&1 &
 fuzz_pid=$!
@@ -39,7 +40,8 @@ fi
 export ACH_WINEPREFIX="$root/build/win64/wineprefix"
 bash scripts/wine-setup "$ACH_WINEPREFIX"
 win_rc=0
-ctest --preset win64 -j "$(( jobs < 4 ? jobs : 4 ))" || win_rc=$?
+ctest --preset win64 -j "$(( jobs < 4 ? jobs : 4 ))" 2>&1 | tee build/win64-tests.txt || true
+win_rc=${PIPESTATUS[0]}
 WINEPREFIX="$ACH_WINEPREFIX" wineserver -k 2>/dev/null || true
 [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
 
@@ -47,6 +49,16 @@ fuzz_rc=0
 wait "$fuzz_pid" || fuzz_rc=$?
 echo "== fuzzers (whole output in $fuzz_log)"
 if grep -q '^== running' "$fuzz_log"; then sed -n '/^== running/,$p' "$fuzz_log"; else tail -20 "$fuzz_log"; fi
+
+# A failed run ends with what failed, so that it stands at the end of a long log: each failed case
+# with the lines that tell why, without the sound library's complaints about the missing card.
+digest() {
+  grep -v '^ALSA lib' "$1" | awk '
+    /: Failure$/ || /^\[  FAILED  \]/ || /Failed|Timeout|Exception/ && /Test +#/ { keep = 12 }
+    keep > 0 { print; keep-- }' | head -150
+}
+[ $native_rc -ne 0 ] && { echo "== what failed natively (whole output in build/native-tests.txt)"; digest build/native-tests.txt; }
+[ $win_rc -ne 0 ] && { echo "== what failed under Wine (whole output in build/win64-tests.txt)"; digest build/win64-tests.txt; }
 
 if [ $native_rc -ne 0 ] || [ $win_rc -ne 0 ] || [ $fuzz_rc -ne 0 ]; then
   echo "tests failed (native $native_rc, win64 $win_rc, fuzz $fuzz_rc)"
