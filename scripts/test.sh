@@ -59,6 +59,7 @@ digest() {
 }
 [ $native_rc -ne 0 ] && { echo "== what failed natively (whole output in build/native-tests.txt)"; digest build/native-tests.txt; }
 [ $win_rc -ne 0 ] && { echo "== what failed under Wine (whole output in build/win64-tests.txt)"; digest build/win64-tests.txt; }
+[ $native_rc -ne 0 ] || [ $win_rc -ne 0 ] && echo "room left on the disk: $(df -h --output=avail "$root" | tail -1 | tr -d ' ')"
 
 if [ $native_rc -ne 0 ] || [ $win_rc -ne 0 ] || [ $fuzz_rc -ne 0 ]; then
   echo "tests failed (native $native_rc, win64 $win_rc, fuzz $fuzz_rc)"

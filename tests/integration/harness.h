@@ -15,7 +15,9 @@
 //   game\game.exe, game\libHttpClient.GDK.dll, game\mods\achievements\achievements.dll, game\script.txt
 //   data\       the data folder that default_env() points ACH_DIR at (created by the overlay)
 //   local\      LOCALAPPDATA for the game (created empty, so nothing leaks in from the Wine prefix)
-// Folders are kept after the test so a failure can be looked at.
+// The built files are hard links where the folder allows it (copies elsewhere, a tmpfs say). A
+// folder goes when its test passed and stays when it failed, so the failure can be looked at;
+// ACH_KEEP_RUNS=1 keeps every one.
 //
 // The game's environment is set inside this (Windows) process with SetEnvironmentVariableW just
 // before CreateProcessW and put back right after: under Wine a Linux variable with an empty value
@@ -247,6 +249,15 @@ class GameFolder {
     copy(http_file(), dir() / "libHttpClient.GDK.dll");
     copy(dll_file(), dir() / "mods" / "achievements" / "achievements.dll");
   }
+  GameFolder(GameFolder&& other) noexcept : root_(std::exchange(other.root_, {})) {}
+  GameFolder(const GameFolder&) = delete;
+  GameFolder& operator=(const GameFolder&) = delete;
+  GameFolder& operator=(GameFolder&&) = delete;
+  ~GameFolder() {
+    if (root_.empty() || ::testing::Test::HasFailure() || keep_runs()) return;
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
 
   const fs::path& root() const { return root_; }
   fs::path dir() const { return root_ / "game"; }
@@ -268,11 +279,15 @@ class GameFolder {
   void write_game_file(std::string_view relative, std::string_view bytes) const {
     write_file(dir() / to_wide(relative), bytes);
   }
-  // Copies a built file (a further stand-in) into the game folder.
+  // Puts a built file (a further stand-in) into the game folder: a hard link, or a copy where the
+  // folder is on another file system. What stood there goes first, so that nothing is ever written
+  // through a link into the built file itself.
   void copy(const fs::path& from, const fs::path& to) const {
     std::error_code ec;
     fs::create_directories(to.parent_path(), ec);
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    fs::remove(to, ec);
+    fs::create_hard_link(from, to, ec);
+    if (ec) fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
     ASSERT_FALSE(ec) << "cannot copy " << from.string() << " to " << to.string() << ": " << ec.message();
   }
 
@@ -352,6 +367,11 @@ class GameFolder {
   }
 
  private:
+  static bool keep_runs() {
+    static const bool keep = get_env(L"ACH_KEEP_RUNS").value_or(L"") == L"1";
+    return keep;
+  }
+
   static std::string current_test_name() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     if (!info) return "no-test";
