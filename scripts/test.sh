@@ -55,6 +55,7 @@ if grep -q '^== running' "$fuzz_log"; then sed -n '/^== running/,$p' "$fuzz_log"
 digest() {
   grep -v '^ALSA lib' "$1" | awk '
     /: Failure$/ || /^\[  FAILED  \]/ || /Failed|Timeout|Exception/ && /Test +#/ { keep = 12 }
+    /^The following tests FAILED/ { keep = 40 }
     keep > 0 { print; keep-- }' | head -150
 }
 [ $native_rc -ne 0 ] && { echo "== what failed natively (whole output in build/native-tests.txt)"; digest build/native-tests.txt; }

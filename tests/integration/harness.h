@@ -281,13 +281,21 @@ class GameFolder {
   }
   // Puts a built file (a further stand-in) into the game folder: a hard link, or a copy where the
   // folder is on another file system. What stood there goes first, so that nothing is ever written
-  // through a link into the built file itself.
+  // through a link into a built file. A file that a game which has just ended still holds cannot
+  // be removed for a moment: if it is this very file it serves as it is, else it is moved aside.
   void copy(const fs::path& from, const fs::path& to) const {
     std::error_code ec;
     fs::create_directories(to.parent_path(), ec);
     fs::remove(to, ec);
+    if (fs::exists(to, ec)) {
+      if (fs::equivalent(from, to, ec)) return;
+      fs::path aside;
+      for (int n = 1; aside.empty() || fs::exists(aside, ec); ++n)
+        aside = fs::path(to) += L"." + std::to_wstring(n) + L".old";
+      fs::rename(to, aside, ec);
+    }
     fs::create_hard_link(from, to, ec);
-    if (ec) fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    if (ec) fs::copy_file(from, to, ec);
     ASSERT_FALSE(ec) << "cannot copy " << from.string() << " to " << to.string() << ": " << ec.message();
   }
 
