@@ -68,9 +68,11 @@ InlineHold hold_inline(HoldPlatform& p, const LogFn& log) {
 bool ModulePasses::rewrite_slot(uint64_t slot, std::string_view name, uint64_t detour, bool keyboard) {
   std::optional<uint64_t> target = p_.read_pointer(slot);
   // Not bound yet, or already ours: tried again on a later pass, or nothing to do.
-  if (!target || *target == detour || !live_code(p_.query_memory(*target))) return false;
+  if (!target || *target == detour) return false;
+  const MemoryFacts facts = p_.query_memory(*target);
+  if (!live_code(facts)) return false;
   // Another mod's detour, a forwarder or anything but the library's own export stays as it is.
-  if (!exported_at(p_, *target, name)) return false;
+  if (!exported_at(p_, *target, facts, name)) return false;
   if (keyboard) {
     offer_slot_keyboard(code_at<KeyStateFn>(*target));
   } else {
@@ -126,27 +128,57 @@ void run_input_hold(HoldPlatform& p, const LogFn& log) {
   }
 }
 
-void hold_sdl3(HoldPlatform& p, const LogFn& log) {
+namespace {
+
+struct SdlEntry {
+  std::string_view name;
+  uint64_t detour;
+  bool button;
+};
+
+// Both slots as `held` saw them, still reached through the same stubs and still leading to the
+// detours. Reads only: SDL3 may be gone, and then the reads fail.
+bool sdl3_still_held(HoldPlatform& p, const Sdl3Held& held, std::span<const SdlEntry, 2> entries) {
+  if (!held.base) return false;
+  auto image = p.memory_image(held.base);
+  if (!image) return false;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (find_dispatch_slot(*image, held.base, held.function_rva[i]) != held.slot[i]) return false;
+    if (p.read_pointer(held.slot[i]) != entries[i].detour) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void hold_sdl3(HoldPlatform& p, const LogFn& log, Sdl3Held& held) {
+  const SdlEntry entries[] = {
+      {"SDL_GetGamepadButton", code_address(&sdl_button_detour), true},
+      {"SDL_GetGamepadAxis", code_address(&sdl_axis_detour), false},
+  };
+  if (sdl3_still_held(p, held, entries)) return;
+  held = {};
+
   const uint64_t sdl = p.hold_loaded_module("SDL3.dll");
   if (!sdl) return;
+  Sdl3Held seen{.base = sdl};
+  std::size_t ours = 0;
   std::vector<std::string_view> rewritten;
   if (auto image = p.memory_image(sdl)) {
-    struct Entry {
-      std::string_view name;
-      uint64_t detour;
-      bool button;
-    };
-    const Entry entries[] = {
-        {"SDL_GetGamepadButton", code_address(&sdl_button_detour), true},
-        {"SDL_GetGamepadAxis", code_address(&sdl_axis_detour), false},
-    };
-    for (const Entry& e : entries) {
+    for (std::size_t i = 0; i < std::size(entries); ++i) {
+      const SdlEntry& e = entries[i];
       std::optional<uint32_t> rva = find_export(*image, e.name);
       if (!rva) continue;
-      std::optional<uint64_t> slot = find_dispatch_slot(p, sdl + *rva);
+      std::optional<uint64_t> slot = find_dispatch_slot(*image, sdl, *rva);
       if (!slot) continue;
       std::optional<uint64_t> target = p.read_pointer(*slot);
-      if (!target || *target == e.detour) continue;
+      if (!target) continue;
+      seen.function_rva[i] = *rva;
+      seen.slot[i] = *slot;
+      if (*target == e.detour) {
+        ++ours;
+        continue;
+      }
       MemoryFacts facts = p.query_memory(*target);
       // A slot that already leads out of SDL3 is ours from an earlier call, or another mod's.
       if (facts.allocation_base != sdl || !live_code(facts)) continue;
@@ -162,9 +194,11 @@ void hold_sdl3(HoldPlatform& p, const LogFn& log) {
         continue;
       }
       rewritten.push_back(e.name);
+      ++ours;
     }
   }
   p.release_module(sdl);
+  if (ours == std::size(entries)) held = seen;
   if (!rewritten.empty()) say(log, format(std::string(kHeldLine) + " in SDL3.dll", joined(rewritten)));
 }
 

@@ -15,7 +15,7 @@
 
 namespace ach {
 
-class HoldPlatform : public ProcessMemory, public CodeReader {
+class HoldPlatform : public ProcessMemory {
  public:
   // The module that holds this code.
   virtual uint64_t own_module() = 0;
@@ -70,8 +70,19 @@ class ModulePasses {
 // first ten and 10 s apart after that.
 void run_input_hold(HoldPlatform& p, const LogFn& log);
 
+// Where SDL3's two dispatch slots were last seen leading to the detours. While both still do, the
+// next call checks just them instead of looking for SDL3 in the module list and walking its
+// exports; once either does not (the game or another mod wrote it, SDL3 went or came back), the
+// call works as the first one did. `base` is 0 until both are held.
+struct Sdl3Held {
+  uint64_t base = 0;
+  uint32_t function_rva[2] = {0, 0};  // SDL_GetGamepadButton, SDL_GetGamepadAxis
+  uint64_t slot[2] = {0, 0};
+};
+
 // Redirects SDL3's dispatch slots of SDL_GetGamepadButton and SDL_GetGamepadAxis when SDL3 is
-// loaded and they still lead into it. Cheap when SDL3 is absent or already held.
-void hold_sdl3(HoldPlatform& p, const LogFn& log);
+// loaded and they still lead into it. Cheap when SDL3 is absent or already held; `held` is the
+// caller's record across calls.
+void hold_sdl3(HoldPlatform& p, const LogFn& log, Sdl3Held& held);
 
 }  // namespace ach

@@ -57,7 +57,6 @@ class WinHoldPlatform final : public HoldPlatform {
   std::optional<uint64_t> read_pointer(uint64_t address) override { return process_.read_pointer(address); }
   MemoryFacts query_memory(uint64_t address) override { return process_.query_memory(address); }
   std::optional<uint64_t> swap_slot(uint64_t slot, uint64_t value) override { return process_.swap_slot(slot, value); }
-  bool read(uint64_t address, std::span<uint8_t> out) override { return read_process_memory(address, out); }
 
   uint64_t own_module() override {
     HMODULE m = nullptr;
@@ -117,9 +116,11 @@ void run_input_hold_thread(LogFn log) noexcept {
 }
 
 void hold_sdl3_now(const LogFn& log) noexcept {
+  // Only the runtime thread calls this, with every game window search.
+  static Sdl3Held held;
   try {
     WinHoldPlatform platform;
-    hold_sdl3(platform, log);
+    hold_sdl3(platform, log, held);
   } catch (...) {
   }
 }

@@ -143,8 +143,7 @@ bool HookSearch::slots_bound(const ChosenModule& chosen) {
   return true;
 }
 
-bool exported_at(ProcessMemory& memory, uint64_t address, std::string_view name) {
-  MemoryFacts facts = memory.query_memory(address);
+bool exported_at(ProcessMemory& memory, uint64_t address, const MemoryFacts& facts, std::string_view name) {
   if (!facts.committed) return false;
   auto image = memory.memory_image(facts.allocation_base);
   if (!image) return false;
@@ -179,7 +178,7 @@ HookEnd HookSearch::run() {
   uint64_t target[2] = {0, 0};
   for (int i = 0; i < 2; ++i) {
     auto value = p_.read_pointer(slot[i]);
-    if (!value || !exported_at(p_, *value, body_function_names[i])) {
+    if (!value || !exported_at(p_, *value, p_.query_memory(*value), body_function_names[i])) {
       log(format("{} is already taken by another mod: Achievements stays off. Take the other achievements mod out "
                  "of mods\\ to use this one.",
                  body_function_names[i]));

@@ -56,9 +56,10 @@ class ProcessMemory {
 // Committed, executable memory that is not a guard page: where a bound slot leads.
 inline bool live_code(const MemoryFacts& f) { return f.committed && f.executable && !f.guard; }
 
-// Whether `address` is the export `name` of the image that begins at the base of its allocation:
-// a slot still leading to the library's own function, not to another mod's detour.
-bool exported_at(ProcessMemory& memory, uint64_t address, std::string_view name);
+// Whether `address`, whose memory `facts` describe, is the export `name` of the image that begins
+// at the base of its allocation: a slot still leading to the library's own function, not to
+// another mod's detour.
+bool exported_at(ProcessMemory& memory, uint64_t address, const MemoryFacts& facts, std::string_view name);
 
 class HookPlatform : public ProcessMemory {
  public:

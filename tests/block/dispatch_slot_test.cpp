@@ -10,11 +10,12 @@ namespace {
 
 constexpr uint64_t kBase = 0x180001000;
 
-struct Code : CodeReader {
+// The image loaded at kBase; only its first 0x200 bytes can be read.
+struct Code : ImageReader {
   std::vector<uint8_t> bytes = std::vector<uint8_t>(0x200, 0xCC);
-  bool read(uint64_t a, std::span<uint8_t> out) override {
-    if (a < kBase || a + out.size() > kBase + bytes.size()) return false;
-    std::memcpy(out.data(), &bytes[a - kBase], out.size());
+  bool read_into(uint32_t rva, std::span<uint8_t> out) const override {
+    if (uint64_t{rva} + out.size() > bytes.size()) return false;
+    std::memcpy(out.data(), &bytes[rva], out.size());
     return true;
   }
   // A `jmp [rip+disp32]` at `at` through `slot`.
@@ -73,13 +74,13 @@ TEST(DispatchSlot, OwnStubOrTheSlotBetweenBothNeighbours) {
     SCOPED_TRACE(c.what);
     Code code;
     c.setup(code, f);
-    EXPECT_EQ(find_dispatch_slot(code, f), c.slot);
+    EXPECT_EQ(find_dispatch_slot(code, kBase, static_cast<uint32_t>(f - kBase)), c.slot);
   }
   // At the edge of what can be read: nothing, and no read past it.
   Code code;
-  EXPECT_EQ(find_dispatch_slot(code, kBase + 0x1FC), std::nullopt);
-  EXPECT_EQ(find_dispatch_slot(code, 8), std::nullopt);
-  EXPECT_EQ(stub_slot(code, UINT64_MAX - 3), std::nullopt);
+  EXPECT_EQ(find_dispatch_slot(code, kBase, 0x1FC), std::nullopt);
+  EXPECT_EQ(find_dispatch_slot(code, kBase, 8), std::nullopt);
+  EXPECT_EQ(stub_slot(code, kBase, UINT32_MAX - 3), std::nullopt);
 }
 
 }  // namespace

@@ -121,8 +121,8 @@ class FakeHoldPlatform : public HoldPlatform {
     slot_writes.push_back({slot, value});
     return old;
   }
-  // CodeReader
-  bool read(uint64_t address, std::span<uint8_t> out) override {
+  // Bytes of the images, without faulting.
+  bool read(uint64_t address, std::span<uint8_t> out) {
     FakeImage* i = containing(address);
     if (!i || out.empty() || address + out.size() > i->info.base + i->mem.size()) return false;
     std::memcpy(out.data(), &i->mem[address - i->info.base], out.size());

@@ -256,28 +256,74 @@ std::vector<uint8_t> jump_through(uint64_t stub, uint64_t slot) {
 }
 
 struct SdlTest : HoldTest {
+  Sdl3Held held;
+
   void SetUp() override { reset_with_sdl(); }
   void reset_with_sdl() {
     reset();
+    held = {};
     p.add("SDL3.dll", "D:\\game\\SDL3.dll", kSdl,
           exporting({{"SDL_GetGamepadButton", kButtonStub}, {"SDL_GetGamepadAxis", kAxisStub}}));
     p.put_bytes(kSdl + kButtonStub, jump_through(kSdl + kButtonStub, kSdl + kTable));
     p.put_bytes(kSdl + kAxisStub, jump_through(kSdl + kAxisStub, kSdl + kTable + 8));
+    bind_table();
+  }
+  // The table as SDL3 fills it when it starts.
+  void bind_table() {
     p.put_pointer(kSdl + kTable, kSdl + kButtonImpl);
     p.put_pointer(kSdl + kTable + 8, kSdl + kAxisImpl);
   }
 };
 
 TEST_F(SdlTest, DispatchSlotsRewrittenOnceAndLoggedOnce) {
-  hold_sdl3(p, log);
+  hold_sdl3(p, log, held);
   EXPECT_EQ(p.pointer_at(kSdl + kTable), code_address(&sdl_button_detour));
   EXPECT_EQ(p.pointer_at(kSdl + kTable + 8), code_address(&sdl_axis_detour));
   EXPECT_EQ(logs, std::vector<std::string>{kHeld + "SDL_GetGamepadButton, SDL_GetGamepadAxis in SDL3.dll"});
   // Called with every game window search: the slots now lead out of SDL3, so nothing more happens.
-  hold_sdl3(p, log);
-  hold_sdl3(p, log);
+  hold_sdl3(p, log, held);
+  hold_sdl3(p, log, held);
   EXPECT_EQ(p.slot_writes.size(), 2u);
   EXPECT_EQ(logs.size(), 1u);
+  EXPECT_EQ(p.holds, p.releases);
+}
+
+TEST_F(SdlTest, WhileBothSlotsHoldSdl3IsNotLookedUpAgainAndAnyChangeIsHandledAsAtFirst) {
+  const std::string both = kHeld + "SDL_GetGamepadButton, SDL_GetGamepadAxis in SDL3.dll";
+  hold_sdl3(p, log, held);
+  ASSERT_EQ(p.holds, 1);
+  hold_sdl3(p, log, held);
+  EXPECT_EQ(p.holds, 1);  // neither the module list nor the exports: just the two slots
+  EXPECT_EQ(p.slot_writes.size(), 2u);
+
+  // The game points the button slot back into SDL3: it is taken again, and said again.
+  p.put_pointer(kSdl + kTable, kSdl + kButtonImpl);
+  hold_sdl3(p, log, held);
+  EXPECT_EQ(p.pointer_at(kSdl + kTable), code_address(&sdl_button_detour));
+  EXPECT_EQ(logs, (std::vector<std::string>{both, kHeld + "SDL_GetGamepadButton in SDL3.dll"}));
+  hold_sdl3(p, log, held);
+  EXPECT_EQ(p.holds, 2);
+
+  // Another mod takes the axis slot: it keeps it, and every call looks again as it did at first.
+  p.put_pointer(kSdl + kTable + 8, kOther + kCodeRva);
+  hold_sdl3(p, log, held);
+  hold_sdl3(p, log, held);
+  EXPECT_EQ(p.pointer_at(kSdl + kTable + 8), kOther + kCodeRva);
+  EXPECT_EQ(p.holds, 4);
+  EXPECT_EQ(logs.size(), 2u);
+
+  // SDL3 goes and comes back with its table filled anew: both are taken again.
+  p.put_pointer(kSdl + kTable + 8, kSdl + kAxisImpl);
+  hold_sdl3(p, log, held);
+  p.image("SDL3.dll")->gone = true;
+  hold_sdl3(p, log, held);
+  p.image("SDL3.dll")->gone = false;
+  bind_table();
+  hold_sdl3(p, log, held);
+  EXPECT_EQ(p.pointer_at(kSdl + kTable), code_address(&sdl_button_detour));
+  EXPECT_EQ(p.pointer_at(kSdl + kTable + 8), code_address(&sdl_axis_detour));
+  EXPECT_EQ(logs, (std::vector<std::string>{both, kHeld + "SDL_GetGamepadButton in SDL3.dll",
+                                            kHeld + "SDL_GetGamepadAxis in SDL3.dll", both}));
   EXPECT_EQ(p.holds, p.releases);
 }
 
@@ -303,7 +349,7 @@ TEST_F(SdlTest, UnexpectedStubsAndForeignTargetsAreLeftAlone) {
     if (!c.button_stub.empty()) p.put_bytes(kSdl + kButtonStub, c.button_stub);
     if (c.button_target) p.put_pointer(kSdl + kTable, c.button_target);
     const uint64_t before = p.pointer_at(kSdl + kTable);
-    hold_sdl3(p, log);
+    hold_sdl3(p, log, held);
     EXPECT_EQ(p.pointer_at(kSdl + kTable), before);
     // The axis slot is fine and still taken; the button's is not named.
     EXPECT_EQ(logs, std::vector<std::string>{kHeld + "SDL_GetGamepadAxis in SDL3.dll"});
@@ -311,7 +357,8 @@ TEST_F(SdlTest, UnexpectedStubsAndForeignTargetsAreLeftAlone) {
 }
 
 TEST_F(HoldTest, NoSdl3NothingDone) {
-  hold_sdl3(p, log);
+  Sdl3Held held;
+  hold_sdl3(p, log, held);
   EXPECT_TRUE(p.slot_writes.empty());
   EXPECT_TRUE(logs.empty());
   EXPECT_EQ(p.holds, 0);

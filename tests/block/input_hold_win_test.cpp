@@ -31,7 +31,6 @@ class StandinSystem : public HoldPlatform {
   std::optional<uint64_t> read_pointer(uint64_t a) override { return real_->read_pointer(a); }
   MemoryFacts query_memory(uint64_t a) override { return real_->query_memory(a); }
   std::optional<uint64_t> swap_slot(uint64_t s, uint64_t v) override { return real_->swap_slot(s, v); }
-  bool read(uint64_t a, std::span<uint8_t> out) override { return real_->read(a, out); }
   uint64_t own_module() override { return real_->own_module(); }
   uint64_t load_library(const std::string& name) override {
     loads.push_back(name);
