@@ -121,6 +121,12 @@ uint8_t read_key_piece(std::string_view piece) {
   return 0;
 }
 
+// "0x" and two upper-case hexadecimal digits, which read_key_piece takes back.
+std::string key_code_text(uint8_t code) {
+  constexpr char hex[] = "0123456789ABCDEF";
+  return std::string("0x") + hex[code >> 4] + hex[code & 15];
+}
+
 int sort_rank(uint8_t code) {
   switch (code) {
     case vk::Ctrl: return 0;
@@ -163,16 +169,16 @@ std::string key_name(uint8_t code) {
   for (const KeyNameRow& row : kKeyNames) {
     if (row.code == code) return std::string(row.name);
   }
-  constexpr char hex[] = "0123456789ABCDEF";
-  return std::string("0x") + hex[code >> 4] + hex[code & 15];
+  return key_code_text(code);
 }
 
-std::string format_key_chord(KeyChord chord) {
+std::string format_key_chord(KeyChord chord, std::string_view by_code) {
   std::string out;
   for (uint8_t k : chord.keys) {
     if (k == 0) continue;
     if (!out.empty()) out += '+';
-    out += k == vk::NumPlus ? std::string(kNumPlusChordName) : key_name(k);
+    std::string name = k == vk::NumPlus ? std::string(kNumPlusChordName) : key_name(k);
+    out += name.find_first_of(by_code) == std::string::npos ? name : key_code_text(k);
   }
   return out;
 }

@@ -84,8 +84,9 @@ KeyChord normalise_key_chord(KeyChord chord);
 // Reads "Ctrl+Shift+A", "F11", "0x7a", "Num5", "PageDown"...: 1 to 3 different keys.
 std::optional<KeyChord> parse_key_chord(std::string_view text);
 // The names of the keys joined with "+". Num+ is written "NumPlus" there, since "+" separates
-// the keys; parse_key_chord reads that name back.
-std::string format_key_chord(KeyChord chord);
+// the keys; parse_key_chord reads that name back. A key whose name holds one of `by_code` is
+// written by its code ("0xBA") instead, for texts in which those characters mean something else.
+std::string format_key_chord(KeyChord chord, std::string_view by_code = {});
 // The name shown for one key ("A", "Num7", "F11", "PgDn", "Num+", "0xA6").
 std::string key_name(uint8_t code);
 

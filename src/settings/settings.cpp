@@ -16,6 +16,9 @@ namespace {
 constexpr auto lower = ascii_lower;
 constexpr auto equal_nocase = equal_ascii_nocase;
 
+// Either starts a comment wherever it stands in a line.
+constexpr std::string_view kCommentStarts = ";#";
+
 std::optional<bool> parse_bool_word(std::string_view v) {
   for (std::string_view w : {"1", "on", "yes", "true", "show"})
     if (equal_nocase(v, w)) return true;
@@ -86,23 +89,6 @@ void apply_line(Settings& s, std::string_view key, std::string_view value) {
 
 int wrap(int value, int count) { return ((value % count) + count) % count; }
 
-// The file takes ";" and "#" as the start of a comment, so a key named with one (";") is written
-// by its code, which reads back as the same key.
-std::string key_setting_text(KeyChord chord) {
-  std::string out;
-  for (uint8_t k : chord.keys) {
-    if (k == 0) continue;
-    std::string one = format_key_chord(KeyChord{{k, 0, 0}});
-    if (one.find_first_of(";#") != std::string::npos) {
-      constexpr char hex[] = "0123456789ABCDEF";
-      one = std::string("0x") + hex[k >> 4] + hex[k & 15];
-    }
-    if (!out.empty()) out += '+';
-    out += one;
-  }
-  return out;
-}
-
 constexpr uint8_t kKeyPresets[] = {0x70, 0x71, 0x72, 0x73, 0x74, 0x7A, 0x7B};  // F1..F5, F11, F12
 
 }  // namespace
@@ -124,7 +110,7 @@ Settings parse_settings(std::string_view text, const Settings& base) {
     std::size_t end = text.find('\n', start);
     std::string_view line = text.substr(start, end == text.npos ? text.npos : end - start);
     if (end != text.npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    std::size_t cut = line.find_first_of(";#");
+    std::size_t cut = line.find_first_of(kCommentStarts);
     if (cut != line.npos) line = line.substr(0, cut);
     line = trim_unicode_space(line);
     std::size_t eq = line.find('=');
@@ -182,7 +168,9 @@ std::string format_settings(const Settings& s) {
   line("toast_seconds = ", format_setting_float(s.toast_seconds));
   line("; key: opens and closes the list: one key or up to three held together, like F11 or Ctrl+Shift+A");
   line(";      (quon takes F6, F7, F8, F9, F10)");
-  line("key = ", key_setting_text(s.key));
+  // A key named with a comment character (";") is written by its code, which reads back as the
+  // same key; on screen it keeps its name.
+  line("key = ", format_key_chord(s.key, kCommentStarts));
   line("; pad: opens and closes the list from the pad: 2 or 3 buttons held together, like LB+RB+Down");
   line(";      (A B X Y LB RB L3 R3 View Menu Up Down Left Right Guide Touchpad; PlayStation names work too)");
   line("pad = ", format_pad_chord(s.pad, PadNameSet::Xbox));

@@ -156,6 +156,29 @@ TEST(SettingsFile, KeysNamedWithACommentCharacterSurviveTheFile) {
   EXPECT_NE(format_settings(s).find("key = Ctrl+0xBA\n"), std::string::npos);
 }
 
+// The key line names each key as the screen does, except where the file's own syntax is in the
+// way: keys with no name go by their code, Num+ by a name without "+", ";" by its code.
+TEST(SettingsFile, KeyLinesOfUnnamedAndAwkwardKeysReadBack) {
+  const struct {
+    KeyChord chord;
+    const char* line;
+    const char* shown;
+  } cases[] = {
+      {KeyChord{{0xA6, 0, 0}}, "key = 0xA6\n", "0xA6"},
+      {KeyChord{{vk::Ctrl, 0xFF, 0x07}}, "key = Ctrl+0xFF+0x07\n", "Ctrl+0xFF+0x07"},
+      {KeyChord{{vk::Alt, vk::NumPlus, 0}}, "key = Alt+NumPlus\n", "Alt+NumPlus"},
+      {KeyChord{{vk::Shift, 0xBA, 0xA6}}, "key = Shift+0xBA+0xA6\n", "Shift+;+0xA6"},
+  };
+  Settings s = default_settings();
+  for (const auto& c : cases) {
+    s.key = c.chord;
+    const std::string text = format_settings(s);
+    EXPECT_NE(text.find(c.line), std::string::npos) << text;
+    EXPECT_EQ(parse_settings(text).key, c.chord) << c.line;
+    EXPECT_EQ(format_key_chord(c.chord), c.shown);
+  }
+}
+
 // A hand-edited or damaged file holds any bytes: each value is either taken within its range or
 // leaves the earlier one.
 TEST(SettingsFile, RandomBytesKeepValuesInRange) {
