@@ -13,13 +13,6 @@ namespace {
 
 HMODULE g_padview = nullptr;
 
-struct XInputState {
-  DWORD packet;
-  WORD buttons;
-  BYTE left_trigger, right_trigger;
-  SHORT left_x, left_y, right_x, right_y;
-};
-
 uint16_t parse_buttons(const std::string& text) {
   if (text == "none" || text.empty()) return 0;
   if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
@@ -61,16 +54,14 @@ void game_view(const std::string& label, std::istringstream& args, FILE* record)
     int code = static_cast<int>(strtoul(vk.c_str(), nullptr, 0));
     fprintf(record, "game-view %s key %d %d\n", label.c_str(), code, (key(code) & 0x8000) ? 1 : 0);
   }
-  XInputState s{};
+  StandinXInputState s{};
   DWORD r = xinput(0, &s);
   fprintf(record, "game-view %s xinput result %lu packet %lu buttons %#x triggers %u %u sticks %d %d %d %d\n",
           label.c_str(), static_cast<unsigned long>(r), static_cast<unsigned long>(s.packet), s.buttons,
           s.left_trigger, s.right_trigger, s.left_x, s.left_y, s.right_x, s.right_y);
-  static const uint16_t bits[15] = {0x1000, 0x2000, 0x4000, 0x8000, 0x0020, 0x0400, 0x0010, 0x0040,
-                                    0x0080, 0x0100, 0x0200, 0x0001, 0x0002, 0x0004, 0x0008};
   unsigned sdl = 0;
-  for (int b = 0; b < 15; ++b)
-    if (button(b)) sdl |= bits[b];
+  for (int b = 0; b < kStandinSdlButtonCount; ++b)
+    if (button(b)) sdl |= kStandinSdlButtonBits[b];
   fprintf(record, "game-view %s sdl buttons %#x axes %d %d %d %d %d %d\n", label.c_str(), sdl, axis(0), axis(1),
           axis(2), axis(3), axis(4), axis(5));
   fflush(record);

@@ -1,6 +1,7 @@
 #pragma once
 // The stand-in pad: one state that the stand-in game's "pad" lines write and that the stand-in
-// XInput and SDL3 libraries report, shared through a named section of the game process.
+// XInput and SDL3 libraries report, shared through a named section of the game process, and the
+// records and button numbering those libraries and the game's view of its input agree on.
 #include <windows.h>
 
 #include <cstdint>
@@ -11,6 +12,25 @@ struct StandinPadState {
   uint16_t buttons;    // XInput layout
   uint8_t left_trigger, right_trigger;
   int16_t left_x, left_y, right_x, right_y;
+};
+
+// XInput's state record as the system lays it out (16 bytes), written by the stand-in XInput and
+// read back by the stand-in game's view of its input.
+struct StandinXInputState {
+  DWORD packet;
+  WORD buttons;
+  BYTE left_trigger, right_trigger;
+  SHORT left_x, left_y, right_x, right_y;
+};
+static_assert(sizeof(StandinXInputState) == 16);
+
+// The XInput bit of each button in SDL_GamepadButton numbering.
+inline constexpr int kStandinSdlButtonCount = 15;
+inline constexpr uint16_t kStandinSdlButtonBits[kStandinSdlButtonCount] = {
+    0x1000, 0x2000, 0x4000, 0x8000,  // south (A), east (B), west (X), north (Y)
+    0x0020, 0x0400, 0x0010,          // back, guide, start
+    0x0040, 0x0080, 0x0100, 0x0200,  // left stick, right stick, left shoulder, right shoulder
+    0x0001, 0x0002, 0x0004, 0x0008,  // d-pad up, down, left, right
 };
 
 inline StandinPadState* standin_pad_state() {

@@ -9,18 +9,10 @@
 
 namespace {
 
-// SDL_GamepadButton numbering.
-constexpr uint16_t kButtonBits[15] = {
-    0x1000, 0x2000, 0x4000, 0x8000,  // south (A), east (B), west (X), north (Y)
-    0x0020, 0x0400, 0x0010,          // back, guide, start
-    0x0040, 0x0080, 0x0100, 0x0200,  // left stick, right stick, left shoulder, right shoulder
-    0x0001, 0x0002, 0x0004, 0x0008,  // d-pad up, down, left, right
-};
-
 bool button_impl(void*, int button) {
   const StandinPadState* s = standin_pad_state();
-  if (!s || !s->connected || button < 0 || button >= 15) return false;
-  return (s->buttons & kButtonBits[button]) != 0;
+  if (!s || !s->connected || button < 0 || button >= kStandinSdlButtonCount) return false;
+  return (s->buttons & kStandinSdlButtonBits[button]) != 0;
 }
 
 int16_t axis_impl(void*, int axis) {

@@ -12,36 +12,31 @@
 namespace {
 constexpr DWORD kNotConnected = 1167;  // ERROR_DEVICE_NOT_CONNECTED
 
-struct XInputState {
-  DWORD packet;
-  WORD buttons;
-  BYTE left_trigger, right_trigger;
-  SHORT left_x, left_y, right_x, right_y;
-};
 struct XInputStateEx {
-  XInputState state;
+  StandinXInputState state;
   DWORD reserved;
 };
 
-DWORD read_pad(DWORD user, XInputState* out, bool guide) {
+DWORD read_pad(DWORD user, StandinXInputState* out, bool guide) {
   if (!out) return ERROR_BAD_ARGUMENTS;
   const StandinPadState* s = standin_pad_state();
   if (user != 0 || !s || !s->connected) return kNotConnected;
   const WORD buttons = guide ? s->buttons : static_cast<WORD>(s->buttons & ~0x0400);
-  *out = XInputState{s->packet, buttons, s->left_trigger, s->right_trigger, s->left_x, s->left_y, s->right_x, s->right_y};
+  *out = StandinXInputState{s->packet, buttons,   s->left_trigger, s->right_trigger,
+                            s->left_x, s->left_y, s->right_x,      s->right_y};
   return ERROR_SUCCESS;
 }
 }  // namespace
 
 #ifndef STANDIN_SYSTEM_XINPUT
 
-extern "C" __declspec(dllexport) DWORD WINAPI XInputGetState(DWORD user, XInputState* out) {
+extern "C" __declspec(dllexport) DWORD WINAPI XInputGetState(DWORD user, StandinXInputState* out) {
   return read_pad(user, out, false);
 }
 
 #else
 
-extern "C" DWORD WINAPI standin_get_state(DWORD user, XInputState* out) { return read_pad(user, out, false); }
+extern "C" DWORD WINAPI standin_get_state(DWORD user, StandinXInputState* out) { return read_pad(user, out, false); }
 
 extern "C" SHORT WINAPI standin_key_state(int) { return 0x7777; }
 
