@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "../temp_root.h"
 #include "base/log.h"
 #include "progress/text_file.h"
 
@@ -17,23 +17,8 @@ namespace ach::test {
 
 namespace fs = std::filesystem;
 
-// One root per test process, so that two builds running their tests at once never share files;
-// removed when the tests end.
 inline const fs::path& test_root() {
-  static const fs::path root = [] {
-    std::random_device rd;
-    fs::path r = fs::path(testing::TempDir()) / ("ach_progress_" + std::to_string(rd()) + std::to_string(rd()));
-    struct Cleanup : testing::Environment {
-      explicit Cleanup(fs::path p) : path(std::move(p)) {}
-      void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-      }
-      fs::path path;
-    };
-    testing::AddGlobalTestEnvironment(new Cleanup(r));
-    return r;
-  }();
+  static const fs::path root = make_temp_root("ach_progress_");
   return root;
 }
 

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 
 #include "../../tools/standin/save_files.h"
+#include "../temp_root.h"
 #include "saves/saves.h"
 
 namespace ach {
@@ -15,9 +15,10 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path fresh_root(const char* name) {
-  std::random_device rd;
-  fs::path p = fs::path(testing::TempDir()) / ("ach_saves_win_" + std::to_string(rd())) / name;
+  static const fs::path root = test::make_temp_root("ach_saves_win_");
+  fs::path p = root / name;
   std::error_code ec;
+  fs::remove_all(p, ec);
   fs::create_directories(p, ec);
   return p;
 }

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "../../tools/standin/save_files.h"
+#include "../temp_root.h"
 
 namespace ach {
 namespace {
@@ -20,10 +21,7 @@ using standin::SaveHeader;
 using standin::write_save;
 
 fs::path fresh_dir(const std::string& name) {
-  static const fs::path root = [] {
-    std::random_device rd;
-    return fs::path(testing::TempDir()) / ("ach_saves_" + std::to_string(rd()) + std::to_string(rd()));
-  }();
+  static const fs::path root = test::make_temp_root("ach_saves_");
   fs::path p = root / name;
   std::error_code ec;
   fs::remove_all(p, ec);
