@@ -42,10 +42,11 @@ void drop_captures(ListState& s) {
 }
 
 // The position after a page or row step, kept within the tab's items. Without a step the position
-// is still pulled back when the tab got shorter (unlocks leave the Locked tab); the first item
-// needs no count.
-void move_position(ListState& s, const ListContext& c, int page_step, int row_step, ListUpdate& out) {
-  if (page_step == 0 && row_step == 0 && s.page == 0 && s.row == 0) return;
+// is still pulled back when the tab may have got shorter (unlocks leave the Locked tab); the first
+// item, or items unchanged since the last pass, need no count.
+void move_position(ListState& s, const ListContext& c, int page_step, int row_step, bool items_changed,
+                   ListUpdate& out) {
+  if (page_step == 0 && row_step == 0 && (!items_changed || (s.page == 0 && s.row == 0))) return;
   const ThemeId theme = c.settings.theme;
   const int64_t n = rows_per_page(theme);
   const int64_t count = list_item_count(theme, s.tab, c.pack, c.progress);
@@ -73,7 +74,7 @@ void open_list(ListState& s, const ListContext& c, ListUpdate& out, Instant now)
   s.change_instant = now;
   // Unlocks while closed may have shortened the tab: opened where the list now ends, not moved
   // there a pass later.
-  if (s.tab != Tab::Settings) move_position(s, c, 0, 0, out);
+  if (s.tab != Tab::Settings) move_position(s, c, 0, 0, true, out);
   s.seen_tab = s.tab;
   s.seen_page = s.page;
   s.seen_row = s.row;
@@ -198,7 +199,7 @@ void step_paging(ListState& s, const Edges& edge, const ListContext& c, ListUpda
     row_step += edge.key(vk::Down) || edge.pad(pad::Down);
     row_step -= edge.key(vk::Up) || edge.pad(pad::Up);
   }
-  move_position(s, c, page_step, row_step, out);
+  move_position(s, c, page_step, row_step, c.items_changed, out);
 }
 
 void activate_row(ListState& s, SettingsRow row, const ListInputs& in, const ListContext& c, ListUpdate& out) {

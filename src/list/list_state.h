@@ -100,6 +100,9 @@ struct ListContext {
   uint8_t language = 0;
   const Pack& pack;
   const ProgressMap& progress;
+  // The tabs' items may differ from the last pass (progress or catalogue changed). When false, a
+  // position that no key moved is known to be within its tab and is not counted again.
+  bool items_changed = true;
 };
 
 struct SettingsChange {

@@ -89,6 +89,7 @@ void step_save(RuntimeState& s, RuntimePlatform& p, Instant now, bool changed) {
   if (changed) {
     try_save(s, p, now);
     s.redraw = true;
+    s.list_items_changed = true;
   } else if (s.progress_dirty && now >= s.save_retry_at) {
     try_save(s, p, now);
   }
@@ -161,6 +162,7 @@ void run_progress_action(RuntimeState& s, ProgressNote note, ProgressNote::Kind 
     s.progress_unreadable = false;  // a reset copied the file whole; a restore replaced it on purpose
   }
   set_progress_note(s.list, s.language, note);
+  s.list_items_changed = true;
   s.redraw = true;
 }
 
@@ -168,7 +170,9 @@ void run_progress_action(RuntimeState& s, ProgressNote note, ProgressNote::Kind 
 // previews, reset and restore, a captured chord.
 void step_list(RuntimeState& s, RuntimePlatform& p, Instant now) {
   const ListInputs in{now, s.focused, s.inputs.down, s.previous_inputs.down};
-  const ListUpdate u = update_list(s.list, in, ListContext{s.settings, s.language, s.catalogue, s.progress});
+  const ListUpdate u =
+      update_list(s.list, in, ListContext{s.settings, s.language, s.catalogue, s.progress, s.list_items_changed});
+  s.list_items_changed = false;  // what follows below sets it again for the next pass
   if (u.redraw) s.redraw = true;
   if (u.change && apply_settings_change(s, p, u.change->row, u.change->delta) && row_change_previews(u.change->row)) {
     queue_preview_toast(s);
@@ -565,6 +569,7 @@ bool apply_settings_change(RuntimeState& s, RuntimePlatform& p, SettingsRow row,
   if (row == SettingsRow::Language) s.catalogue = load_pack(s.pack_folder, s.language);
   s.sound = synthesise_sound(s.settings.theme, s.settings.volume);
   s.key_text = format_key_chord(s.settings.key);
+  s.list_items_changed = true;  // a new catalogue, or a theme with another page length
   s.redraw = true;
   return true;
 }

@@ -128,6 +128,9 @@ struct RuntimeState {
   PassInputs inputs;
   PassInputs previous_inputs;
   ListState list;
+  // Progress or catalogue changed since the list last looked: its position is checked against the
+  // tab's new length on the next pass, and only then.
+  bool list_items_changed = true;
   bool input_hold = false;
 
   std::vector<WindowId> hidden_overlays;

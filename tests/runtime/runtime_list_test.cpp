@@ -325,6 +325,44 @@ TEST(RuntimeListSettings, ACapturedChordBecomesTheListKey) {
   EXPECT_FALSE(s.list.open) << "the new chord closes the list";
 }
 
+// The position is counted against its tab only on passes that changed the progress; unlocks that
+// arrive while the list stands on the Locked tab's end pull it back on the pass they are merged,
+// before that pass draws, and again on each later pass that shortens the tab.
+TEST(RuntimeListInput, UnlocksPullThePositionBackOnTheLockedTabsEnd) {
+  Loop loop("locked_end", "", "language = en\ntheme = xbox\n");
+  RuntimeState& s = loop.start();
+  const std::vector<uint32_t> ids = s.catalogue.ids;
+  ASSERT_EQ(ids.size(), 54u);
+  tap(loop, {vk::F11});
+  tap(loop, {vk::Tab});
+  tap(loop, {vk::Tab});
+  ASSERT_EQ(s.list.tab, Tab::Locked);
+  for (int i = 0; i < 6; ++i) tap(loop, {vk::PgDn});
+  for (int i = 0; i < 4; ++i) tap(loop, {vk::Down});
+  ASSERT_EQ(s.list.page, 5u);
+  ASSERT_EQ(s.list.row, 3u) << "the last of 54 in pages of 10";
+  loop.platform.advance(1s);
+  for (int i = 0; i < 5; ++i) loop.pass();
+  EXPECT_EQ(s.list.page, 5u) << "an unchanged tab keeps its position";
+  EXPECT_EQ(s.list.row, 3u);
+
+  loop.report(ids[53], 100);
+  loop.report(ids[52], 100);
+  loop.pass();
+  EXPECT_EQ(s.list.page, 5u);
+  EXPECT_EQ(s.list.row, 1u);
+  EXPECT_EQ(s.list_window.view.row, 1u) << "the pass that merged the unlocks draws the new end";
+
+  loop.report(ids[0], 40);  // progress without an unlock leaves the length alone
+  loop.pass();
+  EXPECT_EQ(s.list.row, 1u);
+
+  for (size_t i = 40; i < 52; ++i) loop.report(ids[i], 100);
+  loop.pass();
+  EXPECT_EQ(s.list.page, 3u);
+  EXPECT_EQ(s.list.row, 9u);
+}
+
 // The view's last tab switch outlives page changes and not the opening, so the tab indicator
 // slides only right after a switch.
 TEST(RuntimeListView, TheLastTabSwitchOutlivesPageChangesAndNotTheOpening) {
