@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/fmt.h"
 #include "block/hold_detours.h"
 
@@ -24,6 +25,32 @@ std::string joined(const std::vector<std::string_view>& names) {
 
 void say(const LogFn& log, const std::string& line) {
   if (log) log(line);
+}
+
+// Every library a module pass looks for in an import table, held inline or not.
+constexpr std::string_view kInputLibraries[] = {"xinput1_4.dll", "xinput1_3.dll", "xinput9_1_0.dll", "user32.dll"};
+
+// True only when the import table was read to its end (or there is none) and names none of the
+// input libraries. Anything unreadable counts as possibly importing them, so the module is read
+// again on the next pass, as it always was.
+bool imports_no_input_library(const ImageReader& image) {
+  std::optional<PeDirectories> dirs = read_pe_directories(image);
+  if (!dirs) return false;
+  if (dirs->imports.rva == 0 || dirs->imports.size == 0) return true;
+  // The slot search reads no further than this many descriptors either.
+  constexpr uint32_t kMaxDescriptors = 4096;
+  for (uint64_t at = dirs->imports.rva, d = 0; d < kMaxDescriptors; ++d, at += 20) {
+    if (at + 20 > 0xFFFFFFFFull) return false;
+    std::optional<uint32_t> name_rva = image.read_u32(static_cast<uint32_t>(at + 12));
+    std::optional<uint32_t> first_thunk = image.read_u32(static_cast<uint32_t>(at + 16));
+    if (!name_rva || !first_thunk) return false;
+    if (*name_rva == 0 && *first_thunk == 0) return true;
+    std::optional<std::string> library = read_image_name(image, *name_rva);
+    if (!library) return false;
+    for (std::string_view wanted : kInputLibraries)
+      if (equal_ascii_nocase(*library, wanted)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -65,6 +92,15 @@ InlineHold hold_inline(HoldPlatform& p, const LogFn& log) {
   return held;
 }
 
+std::optional<ModulePasses::ImageStamp> ModulePasses::stamp_of(const ImageReader& image) {
+  std::optional<uint32_t> nt = image.read_u32(60);
+  if (!nt || *nt > 0xFFFF0000u) return std::nullopt;
+  std::optional<uint32_t> time = image.read_u32(*nt + 8);
+  std::optional<uint32_t> size = image.read_u32(*nt + 24 + 56);  // the same place in PE32 and PE32+
+  if (!time || !size) return std::nullopt;
+  return ImageStamp{*size, *time};
+}
+
 bool ModulePasses::rewrite_slot(uint64_t slot, std::string_view name, uint64_t detour, bool keyboard) {
   std::optional<uint64_t> target = p_.read_pointer(slot);
   // Not bound yet, or already ours: tried again on a later pass, or nothing to do.
@@ -97,8 +133,15 @@ void ModulePasses::run_pass() {
   for (const ModuleInfo& m : p_.modules()) {
     if (m.base == 0 || m.base == own_ || system_module_path(m.path) || hooked_.count(m.base)) continue;
     if (!p_.hold_module(m.base)) continue;
+    auto image = p_.memory_image(m.base);
+    const std::optional<ImageStamp> stamp = image ? stamp_of(*image) : std::nullopt;
+    auto known = without_input_imports_.find(m.base);
+    if (known != without_input_imports_.end() && stamp && known->second == *stamp) {
+      p_.release_module(m.base);
+      continue;
+    }
     std::vector<std::string_view> rewritten;
-    if (auto image = p_.memory_image(m.base)) {
+    if (image) {
       auto try_import = [&](std::string_view library, std::span<const std::string_view> wanted, uint64_t detour,
                             bool keyboard) {
         auto slots = find_import_slots(*image, library, wanted);
@@ -110,6 +153,11 @@ void ModulePasses::run_pass() {
       try_import("xinput1_3.dll", xinput_names, xinput_detour, false);
       try_import("xinput9_1_0.dll", xinput_names, xinput_detour, false);
       if (!inline_.keyboard) try_import("user32.dll", keyboard_names, code_address(&keyboard_slot_detour), true);
+      if (stamp && imports_no_input_library(*image)) {
+        without_input_imports_[m.base] = *stamp;
+      } else {
+        without_input_imports_.erase(m.base);
+      }
     }
     p_.release_module(m.base);
     if (!rewritten.empty()) {

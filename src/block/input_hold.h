@@ -3,6 +3,7 @@
 // SDL3 step the runtime thread runs with every game window search. The system sits behind
 // HoldPlatform (input_hold_win.cpp over this process; a fake in tests).
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <span>
@@ -59,11 +60,24 @@ class ModulePasses {
  private:
   bool rewrite_slot(uint64_t slot, std::string_view name, uint64_t detour, bool keyboard);
 
+  // A loaded image told apart from one loaded later at the same base: its header's size and link
+  // time.
+  struct ImageStamp {
+    uint32_t size = 0;
+    uint32_t time = 0;
+    bool operator==(const ImageStamp&) const = default;
+  };
+  // The header's SizeOfImage and TimeDateStamp; nothing when either cannot be read.
+  static std::optional<ImageStamp> stamp_of(const ImageReader& image);
+
   HoldPlatform& p_;
   LogFn log_;
   uint64_t own_;
   InlineHold inline_;
   std::set<uint64_t> hooked_;
+  // Modules whose whole import table names none of the input libraries: by base, passed over
+  // while the image there keeps its stamp.
+  std::map<uint64_t, ImageStamp> without_input_imports_;
 };
 
 // The input hold thread's whole work: the start-up step, then 30 module passes, 1 s apart for the

@@ -155,6 +155,28 @@ TEST_F(HoldTest, AModuleWhoseSlotIsNotBoundYetIsTriedAgain) {
   EXPECT_EQ(logs, std::vector<std::string>{kHeld + "XInputGetState in late.dll"});
 }
 
+TEST_F(HoldTest, AModuleImportingNoInputLibraryIsReadOnceUntilAnotherImageTakesItsBase) {
+  add_importer("tool.dll", "D:\\tool.dll", kPlugin, {{"kernel32.dll", {"Sleep"}}});
+  ModulePasses passes(p, log, kOwn, InlineHold{});
+  passes.run_pass();
+  // Another image at the same base that does import XInput: while the header still shows the first
+  // one's size and link time, the passes go by it; once it differs, it is read and held.
+  auto swap_image = [&](uint32_t link_time) {
+    std::erase_if(p.images, [](const FakeImage& i) { return i.info.base == kPlugin; });
+    FakeImage& next = add_importer("next.dll", "D:\\next.dll", kPlugin, {x13});
+    std::memcpy(&next.mem[next.pe.e_lfanew + 8], &link_time, 4);
+  };
+  swap_image(0);
+  passes.run_pass();
+  EXPECT_TRUE(logs.empty());
+  EXPECT_EQ(p.pointer_at(slot("next.dll", 0)), kX13 + kExportRva);
+  swap_image(0x5F000000);
+  passes.run_pass();
+  EXPECT_EQ(logs, std::vector<std::string>{kHeld + "XInputGetState in next.dll"});
+  EXPECT_EQ(p.pointer_at(slot("next.dll", 0)), code_address(&xinput_slot_detour));
+  EXPECT_EQ(p.holds, p.releases);
+}
+
 TEST_F(HoldTest, AModuleUnloadedBeforeItsTurnIsNotTouched) {
   FakeImage& m = add_importer("gone.dll", "D:\\gone.dll", kPlugin, {x13, u32});
   m.gone = true;
