@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -110,63 +111,81 @@ const std::string kPadReleased = "buttons 0 triggers 0 0 sticks 0 0 0 0";
 const std::string kSdlPressed = "buttons 0x1000 axes 1000 -1000 2000 -2000 1280 2560";
 const std::string kSdlReleased = "buttons 0 axes 0 0 0 0 0 0";
 
+// The stand-in pad with every input moved: A, both triggers and both sticks.
+const std::string kPadAll = "A 10 20 1000 -1000 2000 -2000";
+const std::string kListChord = "LB+RB+Down";
+constexpr int kKeyE = 0x45, kKeyTab = 0x09;
+
+// A stand-in game script, one step at a time; a step given a time in ms waits that long after it.
+class Script {
+ public:
+  // The pad is plugged in from the start (an absent one is asked for only every 2 s); the hold
+  // thread's first pass and the runtime's first window search (SDL3) are done after the wait.
+  static Script started() { return Script().pad("none", 3000); }
+
+  // "none", button names joined by '+', or buttons followed by triggers and sticks.
+  Script& pad(const std::string& state, int wait_ms = 0) { return step("pad " + state, wait_ms); }
+  Script& key(int code, bool down, int wait_ms = 0) {
+    char line[24];
+    std::snprintf(line, sizeof line, "key 0x%02X %s", code, down ? "down" : "up");
+    return step(line, wait_ms);
+  }
+  // What the game reads now, under `label`; with `key`, that key's state too.
+  Script& game_view(const std::string& label, int key = -1) {
+    return step("game-view " + label + (key >= 0 ? " " + std::to_string(key) : ""));
+  }
+  Script& windows() { return step("windows"); }
+  Script& shot(const std::string& name) { return step("shot " + name); }
+  std::string quit() const { return text_ + "quit\n"; }
+
+ private:
+  Script& step(const std::string& line, int wait_ms = 0) {
+    text_ += line + "\n";
+    if (wait_ms > 0) text_ += "wait " + std::to_string(wait_ms) + "\n";
+    return *this;
+  }
+  std::string text_;
+};
+
 // Keys pressed with SendInput live in Wine's own key state, which it takes again from the X server
 // when a window of the process is shown or hidden; the scripts therefore press a key again after
 // the list window appears, so what the game reads is the hold's doing and not Wine's.
 TEST(PadHold, PadChordOpensTabsMoveBClosesAndTheGameSeesNothingMeanwhile) {
   PadGame g;
-  g.game.write_script(R"(# The pad is plugged in from the start (an absent one is asked for only every 2 s); the hold
-# thread's first pass and the runtime's first window search (SDL3) are done after the wait.
-pad none
-wait 3000
-pad A 10 20 1000 -1000 2000 -2000
-key 0x45 down
-wait 300
-game-view before 69
-windows
-pad LB+RB+Down
-wait 200
-pad A 10 20 1000 -1000 2000 -2000
-wait 1200
-key 0x45 down
-wait 100
-game-view open 69
-windows
-shot tab-all
-pad RB
-wait 150
-pad A 10 20 1000 -1000 2000 -2000
-wait 1200
-game-view tab 69
-shot tab-next
-pad LB
-wait 150
-pad none
-wait 1200
-shot tab-all-again
-key 0x09 down
-wait 300
-game-view tab-key 9
-key 0x09 up
-wait 150
-# A pad button puts the button names back in the hint bar, as they were for the other shots.
-pad A
-wait 150
-pad none
-wait 1200
-shot tab-next-by-key
-pad B
-wait 150
-pad none
-wait 600
-windows
-pad A 10 20 1000 -1000 2000 -2000
-key 0x45 down
-wait 300
-game-view after 69
-key 0x45 up
-quit
-)");
+  g.game.write_script(Script::started()
+                          .pad(kPadAll)
+                          .key(kKeyE, true, 300)
+                          .game_view("before", kKeyE)
+                          .windows()
+                          .pad(kListChord, 200)
+                          .pad(kPadAll, 1200)
+                          .key(kKeyE, true, 100)
+                          .game_view("open", kKeyE)
+                          .windows()
+                          .shot("tab-all")
+                          .pad("RB", 150)
+                          .pad(kPadAll, 1200)
+                          .game_view("tab", kKeyE)
+                          .shot("tab-next")
+                          .pad("LB", 150)
+                          .pad("none", 1200)
+                          .shot("tab-all-again")
+                          .key(kKeyTab, true, 300)
+                          .game_view("tab-key", kKeyTab)
+                          .key(kKeyTab, false, 150)
+                          // A pad button puts the button names back in the hint bar, as they were
+                          // for the other shots.
+                          .pad("A", 150)
+                          .pad("none", 1200)
+                          .shot("tab-next-by-key")
+                          .pad("B", 150)
+                          .pad("none", 600)
+                          .windows()
+                          .pad(kPadAll)
+                          .key(kKeyE, true, 300)
+                          .game_view("after", kKeyE)
+                          .key(kKeyE, false)
+                          .quit());
   RunResult r = g.game.run(g.env, std::chrono::seconds(90));
   ASSERT_TRUE(r.finished());
   const std::string record = g.game.record();
@@ -186,17 +205,17 @@ quit
   ASSERT_EQ(views.size(), 5u) << record;
   for (const char* label : {"before", "after"}) {
     SCOPED_TRACE(label);
-    EXPECT_EQ(views[label].keys[69], 1);
+    EXPECT_EQ(views[label].keys[kKeyE], 1);
     EXPECT_EQ(views[label].xinput, kPadPressed);
     EXPECT_EQ(views[label].sdl, kSdlPressed);
   }
   for (const char* label : {"open", "tab"}) {
     SCOPED_TRACE(label);
-    EXPECT_EQ(views[label].keys[69], 0);
+    EXPECT_EQ(views[label].keys[kKeyE], 0);
     EXPECT_EQ(views[label].xinput, kPadReleased);
     EXPECT_EQ(views[label].sdl, kSdlReleased);
   }
-  EXPECT_EQ(views["tab-key"].keys[9], 0);
+  EXPECT_EQ(views["tab-key"].keys[kKeyTab], 0);
 
   // The overlay itself read the pad and the keys meanwhile: RB moved to the next tab, LB back to
   // the first, the Tab key to the next again.
@@ -211,32 +230,23 @@ quit
 
 TEST(PadHold, AButtonHeldWhenTheListClosesReachesTheGameOnlyOncePressedAgain) {
   PadGame g;
-  g.game.write_script(R"(pad none
-wait 3000
-pad LB+RB+Down
-wait 300
-pad none
-wait 600
-windows
-pad B
-wait 400
-windows
-game-view closed-by-b
-pad B+X
-wait 300
-game-view latched
-pad none
-wait 300
-pad X
-wait 300
-game-view pressed-again
-key 0x45 down
-wait 200
-game-view keys 69
-key 0x45 up
-pad none
-quit
-)");
+  g.game.write_script(Script::started()
+                          .pad(kListChord, 300)
+                          .pad("none", 600)
+                          .windows()
+                          .pad("B", 400)
+                          .windows()
+                          .game_view("closed-by-b")
+                          .pad("B+X", 300)
+                          .game_view("latched")
+                          .pad("none", 300)
+                          .pad("X", 300)
+                          .game_view("pressed-again")
+                          .key(kKeyE, true, 200)
+                          .game_view("keys", kKeyE)
+                          .key(kKeyE, false)
+                          .pad("none")
+                          .quit());
   RunResult r = g.game.run(g.env, std::chrono::seconds(90));
   ASSERT_TRUE(r.finished());
   const std::string record = g.game.record();
@@ -250,24 +260,19 @@ quit
   EXPECT_EQ(views["pressed-again"].xinput, "buttons 0x4000 triggers 0 0 sticks 0 0 0 0");
   EXPECT_EQ(views["pressed-again"].sdl, "buttons 0x4000 axes 0 0 0 0 0 0");
   // A game key is not one the list reads: it never kept the hold on.
-  EXPECT_EQ(views["keys"].keys[69], 1);
+  EXPECT_EQ(views["keys"].keys[kKeyE], 1);
 }
 
 TEST(PadHold, AnotherModsSlotIsLeftAloneAndTheRestIsHeld) {
   PadGame g(/*other_mod=*/true);
-  g.game.write_script(R"(pad none
-wait 3000
-pad LB+RB+Down
-wait 200
-pad A 10 20 1000 -1000 2000 -2000
-wait 1200
-key 0x45 down
-wait 200
-windows
-game-view open 69
-key 0x45 up
-quit
-)");
+  g.game.write_script(Script::started()
+                          .pad(kListChord, 200)
+                          .pad(kPadAll, 1200)
+                          .key(kKeyE, true, 200)
+                          .windows()
+                          .game_view("open", kKeyE)
+                          .key(kKeyE, false)
+                          .quit());
   RunResult r = g.game.run(g.env, std::chrono::seconds(90));
   ASSERT_TRUE(r.finished());
   const std::string record = g.game.record();
@@ -277,7 +282,7 @@ quit
                                       kHeld + "SDL_GetGamepadButton, SDL_GetGamepadAxis in SDL3.dll"}));
   EXPECT_EQ(overlays_shown(record), std::vector<int>{1}) << record;
   auto views = game_views(record);
-  EXPECT_EQ(views["open"].keys[69], 0);
+  EXPECT_EQ(views["open"].keys[kKeyE], 0);
   // The other mod's detour still leads to the library: the game sees the pad through it.
   EXPECT_EQ(views["open"].xinput, kPadPressed);
   EXPECT_EQ(views["open"].sdl, kSdlReleased);
