@@ -93,12 +93,13 @@ InlineHold hold_inline(HoldPlatform& p, const LogFn& log) {
 }
 
 std::optional<ModulePasses::ImageStamp> ModulePasses::stamp_of(const ImageReader& image) {
+  std::optional<PeDirectories> dirs = read_pe_directories(image);
   std::optional<uint32_t> nt = image.read_u32(60);
-  if (!nt || *nt > 0xFFFF0000u) return std::nullopt;
+  if (!dirs || !nt || *nt > 0xFFFF0000u) return std::nullopt;
   std::optional<uint32_t> time = image.read_u32(*nt + 8);
   std::optional<uint32_t> size = image.read_u32(*nt + 24 + 56);  // the same place in PE32 and PE32+
   if (!time || !size) return std::nullopt;
-  return ImageStamp{*size, *time};
+  return ImageStamp{*size, *time, dirs->imports};
 }
 
 bool ModulePasses::rewrite_slot(uint64_t slot, std::string_view name, uint64_t detour, bool keyboard) {

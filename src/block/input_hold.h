@@ -61,13 +61,15 @@ class ModulePasses {
   bool rewrite_slot(uint64_t slot, std::string_view name, uint64_t detour, bool keyboard);
 
   // A loaded image told apart from one loaded later at the same base: its header's size and link
-  // time.
+  // time. The import directory too, so that an image that sets up its import table itself once
+  // running is read again.
   struct ImageStamp {
     uint32_t size = 0;
     uint32_t time = 0;
+    DataDirectory imports;
     bool operator==(const ImageStamp&) const = default;
   };
-  // The header's SizeOfImage and TimeDateStamp; nothing when either cannot be read.
+  // Nothing when the headers cannot be read.
   static std::optional<ImageStamp> stamp_of(const ImageReader& image);
 
   HoldPlatform& p_;

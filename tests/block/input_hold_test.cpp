@@ -156,21 +156,24 @@ TEST_F(HoldTest, AModuleWhoseSlotIsNotBoundYetIsTriedAgain) {
 }
 
 TEST_F(HoldTest, AModuleImportingNoInputLibraryIsReadOnceUntilAnotherImageTakesItsBase) {
-  add_importer("tool.dll", "D:\\tool.dll", kPlugin, {{"kernel32.dll", {"Sleep"}}});
+  FakeImage& tool = add_importer("tool.dll", "D:\\tool.dll", kPlugin, {{"xinput1_9.dll", {"XInputGetState"}}});
   ModulePasses passes(p, log, kOwn, InlineHold{});
   passes.run_pass();
-  // Another image at the same base that does import XInput: while the header still shows the first
-  // one's size and link time, the passes go by it; once it differs, it is read and held.
-  auto swap_image = [&](uint32_t link_time) {
-    std::erase_if(p.images, [](const FakeImage& i) { return i.info.base == kPlugin; });
-    FakeImage& next = add_importer("next.dll", "D:\\next.dll", kPlugin, {x13});
-    std::memcpy(&next.mem[next.pe.e_lfanew + 8], &link_time, 4);
-  };
-  swap_image(0);
+  // The same image, its headers unchanged, now naming xinput1_3.dll with a bound slot: were it read
+  // again, the slot would be held.
+  auto name = std::search(tool.mem.begin(), tool.mem.end(), "xinput1_9", std::next("xinput1_9", 9));
+  ASSERT_NE(name, tool.mem.end());
+  name[8] = '3';
+  p.put_pointer(slot("tool.dll", 0), kX13 + kExportRva);
   passes.run_pass();
   EXPECT_TRUE(logs.empty());
-  EXPECT_EQ(p.pointer_at(slot("next.dll", 0)), kX13 + kExportRva);
-  swap_image(0x5F000000);
+  EXPECT_EQ(p.pointer_at(slot("tool.dll", 0)), kX13 + kExportRva);
+
+  // Another module at the same base is read.
+  std::erase_if(p.images, [](const FakeImage& i) { return i.info.base == kPlugin; });
+  FakeImage& next = add_importer("next.dll", "D:\\next.dll", kPlugin, {x13});
+  const uint32_t link_time = 0x5F000000;
+  std::memcpy(&next.mem[next.pe.e_lfanew + 8], &link_time, 4);
   passes.run_pass();
   EXPECT_EQ(logs, std::vector<std::string>{kHeld + "XInputGetState in next.dll"});
   EXPECT_EQ(p.pointer_at(slot("next.dll", 0)), code_address(&xinput_slot_detour));
