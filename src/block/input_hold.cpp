@@ -30,22 +30,14 @@ void say(const LogFn& log, const std::string& line) {
 // Every library a module pass looks for in an import table, held inline or not.
 constexpr std::string_view kInputLibraries[] = {"xinput1_4.dll", "xinput1_3.dll", "xinput9_1_0.dll", "user32.dll"};
 
-// True only when the import table was read to its end (or there is none) and names none of the
-// input libraries. Anything unreadable counts as possibly importing them, so the module is read
-// again on the next pass, as it always was.
-bool imports_no_input_library(const ImageReader& image) {
-  std::optional<PeDirectories> dirs = read_pe_directories(image);
-  if (!dirs) return false;
-  if (dirs->imports.rva == 0 || dirs->imports.size == 0) return true;
-  // The slot search reads no further than this many descriptors either.
-  constexpr uint32_t kMaxDescriptors = 4096;
-  for (uint64_t at = dirs->imports.rva, d = 0; d < kMaxDescriptors; ++d, at += 20) {
-    if (at + 20 > 0xFFFFFFFFull) return false;
-    std::optional<uint32_t> name_rva = image.read_u32(static_cast<uint32_t>(at + 12));
-    std::optional<uint32_t> first_thunk = image.read_u32(static_cast<uint32_t>(at + 16));
-    if (!name_rva || !first_thunk) return false;
-    if (*name_rva == 0 && *first_thunk == 0) return true;
-    std::optional<std::string> library = read_image_name(image, *name_rva);
+// True only when the import table `imports` was read to its end (or there is none) and names none
+// of the input libraries. Anything unreadable counts as possibly importing them, so the module is
+// read again on the next pass, as it always was.
+bool imports_no_input_library(const ImageReader& image, const DataDirectory& imports) {
+  std::optional<std::vector<ImportDescriptor>> descriptors = read_import_descriptors(image, imports);
+  if (!descriptors) return false;
+  for (const ImportDescriptor& d : *descriptors) {
+    std::optional<std::string> library = read_image_name(image, d.name_rva);
     if (!library) return false;
     for (std::string_view wanted : kInputLibraries)
       if (equal_ascii_nocase(*library, wanted)) return false;
@@ -154,7 +146,7 @@ void ModulePasses::run_pass() {
       try_import("xinput1_3.dll", xinput_names, xinput_detour, false);
       try_import("xinput9_1_0.dll", xinput_names, xinput_detour, false);
       if (!inline_.keyboard) try_import("user32.dll", keyboard_names, code_address(&keyboard_slot_detour), true);
-      if (stamp && imports_no_input_library(*image)) {
+      if (stamp && imports_no_input_library(*image, stamp->imports)) {
         without_input_imports_[m.base] = *stamp;
       } else {
         without_input_imports_.erase(m.base);

@@ -117,29 +117,38 @@ std::optional<std::string> read_image_name(const ImageReader& reader, uint32_t r
   return std::nullopt;
 }
 
+std::optional<std::vector<ImportDescriptor>> read_import_descriptors(const ImageReader& reader,
+                                                                     const DataDirectory& imports) {
+  std::vector<ImportDescriptor> out;
+  if (imports.rva == 0 || imports.size == 0) return out;
+  for (uint32_t d = 0; d < max_descriptors; ++d) {
+    auto at = rva_at(imports.rva, uint64_t{d} * 20);
+    if (!at) return std::nullopt;
+    std::array<uint8_t, 20> desc;
+    if (!reader.read_into(*at, desc)) return std::nullopt;
+    const ImportDescriptor one{le32(&desc[0]), le32(&desc[12]), le32(&desc[16])};
+    if (one.name_rva == 0 && one.first_thunk == 0) break;
+    out.push_back(one);
+  }
+  return out;
+}
+
 std::optional<std::vector<ImportSlot>> find_import_slots(const ImageReader& reader, std::string_view library_name,
                                                          std::span<const std::string_view> wanted_names) {
   auto dirs = read_pe_directories(reader);
   if (!dirs || dirs->imports.rva == 0 || dirs->imports.size == 0) return std::nullopt;
+  auto descriptors = read_import_descriptors(reader, dirs->imports);
+  if (!descriptors) return std::nullopt;
   const uint32_t entry_size = dirs->pe32_plus ? 8 : 4;
   std::vector<ImportSlot> slots(wanted_names.size());
   bool library_seen = false;
 
-  for (uint32_t d = 0; d < max_descriptors; ++d) {
-    auto at = rva_at(dirs->imports.rva, uint64_t{d} * 20);
-    if (!at) return std::nullopt;
-    std::array<uint8_t, 20> desc;
-    if (!reader.read_into(*at, desc)) return std::nullopt;
-    uint32_t original_first_thunk = le32(&desc[0]);
-    uint32_t name_rva = le32(&desc[12]);
-    uint32_t first_thunk = le32(&desc[16]);
-    if (name_rva == 0 && first_thunk == 0) break;
-
-    auto lib = read_image_name(reader, name_rva);
+  for (const ImportDescriptor& desc : *descriptors) {
+    auto lib = read_image_name(reader, desc.name_rva);
     if (!lib || !ascii_iequal(*lib, library_name)) continue;
     library_seen = true;
 
-    uint32_t table = original_first_thunk != 0 ? original_first_thunk : first_thunk;
+    uint32_t table = desc.original_first_thunk != 0 ? desc.original_first_thunk : desc.first_thunk;
     for (uint32_t i = 0; i < max_thunks; ++i) {
       auto entry_at = rva_at(table, uint64_t{i} * entry_size);
       if (!entry_at) return std::nullopt;
@@ -163,7 +172,7 @@ std::optional<std::vector<ImportSlot>> find_import_slots(const ImageReader& read
       if (!fn) continue;
       for (std::size_t w = 0; w < wanted_names.size(); ++w) {
         if (*fn != wanted_names[w]) continue;
-        auto slot = rva_at(first_thunk, uint64_t{i} * entry_size);
+        auto slot = rva_at(desc.first_thunk, uint64_t{i} * entry_size);
         if (!slot) return std::nullopt;
         slots[w] = ImportSlot{true, *slot};
       }

@@ -55,6 +55,17 @@ struct ImportSlot {
 
 std::optional<PeDirectories> read_pe_directories(const ImageReader& reader);
 
+struct ImportDescriptor {
+  uint32_t original_first_thunk = 0;
+  uint32_t name_rva = 0;
+  uint32_t first_thunk = 0;
+};
+
+// The descriptors of the import table `imports` up to its all-zero end (no more than 4096 are
+// read): none for an empty directory, nothing when one of them cannot be read.
+std::optional<std::vector<ImportDescriptor>> read_import_descriptors(const ImageReader& reader,
+                                                                     const DataDirectory& imports);
+
 // One slot per wanted name, in the order given; nothing when the image cannot be read or does not
 // import `library_name` (compared ignoring ASCII case) at all. Function names compare exactly.
 std::optional<std::vector<ImportSlot>> find_import_slots(const ImageReader& reader, std::string_view library_name,
