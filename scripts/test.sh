@@ -51,12 +51,12 @@ echo "== fuzzers (whole output in $fuzz_log)"
 if grep -q '^== running' "$fuzz_log"; then sed -n '/^== running/,$p' "$fuzz_log"; else tail -20 "$fuzz_log"; fi
 
 # A failed run ends with what failed, so that it stands at the end of a long log: each failed case
-# with the lines that tell why, without the sound library's complaints about the missing card.
+# with the lines that tell why.
 digest() {
-  grep -v '^ALSA lib' "$1" | awk '
+  awk '
     /: Failure$/ || /^\[  FAILED  \]/ || /Failed|Timeout|Exception/ && /Test +#/ { keep = 12 }
     /^The following tests FAILED/ { keep = 40 }
-    keep > 0 { print; keep-- }' | head -150
+    keep > 0 { print; keep-- }' "$1" | head -150
 }
 [ $native_rc -ne 0 ] && { echo "== what failed natively (whole output in build/native-tests.txt)"; digest build/native-tests.txt; }
 [ $win_rc -ne 0 ] && { echo "== what failed under Wine (whole output in build/win64-tests.txt)"; digest build/win64-tests.txt; }
