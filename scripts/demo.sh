@@ -27,7 +27,7 @@ export STANDIN_SIZE=1920x1080
 
 echo "== building ($build)"
 cmake --preset win64 -B "$build" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target achievements standin_game standin_http
+cmake --build "$build" -j "${ACH_JOBS:-$(nproc)}" --target achievements standin_game standin_http
 
 out="$root/out/demo"
 game="$out/game"

@@ -25,7 +25,7 @@ list_ms="${ACH_MEASURE_LIST_MS:-10000}"
 
 echo "== building ($build)"
 cmake --preset win64 -B "$build" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target achievements standin_game standin_http >/dev/null
+cmake --build "$build" -j "${ACH_JOBS:-$(nproc)}" --target achievements standin_game standin_http >/dev/null
 
 out="$root/out/cpu"
 game="$out/game"

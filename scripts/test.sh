@@ -5,7 +5,7 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/deps.sh
-jobs=$(nproc)
+jobs=${ACH_JOBS:-$(nproc)}
 
 echo "== native build (ASan + UBSan)"
 cmake --preset native >/dev/null
