@@ -92,18 +92,32 @@ std::optional<std::string> read_file_bytes(const std::filesystem::path& path) {
   return read_file_bytes(path, ignored);
 }
 
+std::error_code write_file_atomic(const std::filesystem::path& path, std::string_view bytes,
+                                  const std::filesystem::path& tmp_name, CopyMode mode) noexcept {
+  try {
+    std::filesystem::path tmp = tmp_name;
+    if (tmp.empty()) {
+      tmp = path;
+      tmp += ".tmp";
+    }
+    std::error_code ec = write_file_flushed(tmp, bytes);
+    if (!ec) ec = mode == CopyMode::Replace ? replace_file(tmp, path) : rename_no_replace(tmp, path);
+    if (ec) {
+      std::error_code ignored;
+      std::filesystem::remove(tmp, ignored);
+    }
+    return ec;
+  } catch (...) {
+    return std::make_error_code(std::errc::not_enough_memory);
+  }
+}
+
 std::error_code copy_file_through(const std::filesystem::path& from, const std::filesystem::path& to,
                                   const std::filesystem::path& tmp, CopyMode mode) noexcept {
   std::error_code ec;
   auto bytes = read_file_bytes(from, ec);
   if (!bytes) return ec ? ec : std::make_error_code(std::errc::io_error);
-  ec = write_file_flushed(tmp, *bytes);
-  if (!ec) ec = mode == CopyMode::Replace ? replace_file(tmp, to) : rename_no_replace(tmp, to);
-  if (ec) {
-    std::error_code ignored;
-    std::filesystem::remove(tmp, ignored);
-  }
-  return ec;
+  return write_file_atomic(to, *bytes, tmp, mode);
 }
 
 }  // namespace ach

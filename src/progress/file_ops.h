@@ -1,7 +1,8 @@
 #pragma once
-// The few file operations whose exact system behaviour the progress store depends on: a write that
-// reaches the disk, a rename that replaces its target in one step, and the system's own error text.
-// Windows versions live in file_ops_win.cpp, the others in file_ops.cpp.
+// The few file operations whose exact system behaviour the overlay's files depend on: a write that
+// reaches the disk, a rename that replaces its target in one step, the one atomic write built from
+// them, and the system's own error text. Windows versions live in file_ops_win.cpp, the others in
+// file_ops.cpp.
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -18,9 +19,16 @@ std::error_code replace_file(const std::filesystem::path& from, const std::files
 std::error_code rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) noexcept;
 
 enum class CopyMode { Replace, KeepExisting };
-// Copies the bytes of `from` to `to` through the temporary file `tmp` (written whole, flushed, then
-// renamed), so that `to` is never seen half-written, also when the process dies in the middle.
-// KeepExisting refuses to touch a `to` that already exists.
+// The one way the overlay writes a file in its data folder (progress, settings, copies, migration,
+// pictures): the bytes go whole to the temporary file `tmp` (`path` with ".tmp" added when none is
+// given), are flushed to the disk, and the temporary file is then renamed over `path`. Whatever cuts
+// it short (a full disk, the game killed), `path` holds its old or its new whole content; nothing
+// writes a file in place. KeepExisting refuses to touch a `path` that already exists. On failure the
+// temporary file is removed and `path` is as it was.
+std::error_code write_file_atomic(const std::filesystem::path& path, std::string_view bytes,
+                                  const std::filesystem::path& tmp = {},
+                                  CopyMode mode = CopyMode::Replace) noexcept;
+// Copies the bytes of `from` to `to` through write_file_atomic with the temporary file `tmp`.
 std::error_code copy_file_through(const std::filesystem::path& from, const std::filesystem::path& to,
                                   const std::filesystem::path& tmp, CopyMode mode) noexcept;
 // The system's message for an error, one line, followed by " (os error N)".

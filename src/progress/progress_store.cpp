@@ -262,8 +262,7 @@ SaveResult save_progress(const fs::path& path, const ProgressMap& map) {
     }
     fs::path tmp = path;
     tmp.replace_extension("tmp");
-    if (auto ec = write_file_flushed(tmp, format_progress(map))) return fail(ec);
-    if (auto ec = replace_file(tmp, path)) return fail(ec);
+    if (auto ec = write_file_atomic(path, format_progress(map), tmp)) return fail(ec);
     return result;
   } catch (...) {
     return fail(std::make_error_code(std::errc::not_enough_memory));

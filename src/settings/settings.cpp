@@ -184,7 +184,7 @@ std::optional<Settings> load_settings(const std::filesystem::path& data_folder) 
 }
 
 bool write_settings(const std::filesystem::path& data_folder, const Settings& settings) {
-  return !write_file_flushed(data_folder / "config.ini", format_settings(settings));
+  return !write_file_atomic(data_folder / "config.ini", format_settings(settings));
 }
 
 bool apply_change(Settings& s, SettingsRow row, int delta) {

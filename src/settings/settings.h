@@ -65,8 +65,9 @@ std::string format_setting_float(float value);
 
 // <data folder>/config.ini read as text; nothing when it cannot be read.
 std::optional<Settings> load_settings(const std::filesystem::path& data_folder);
-// Writes the whole file, creating or truncating it. The result only says whether it worked:
-// the settings stay in force either way and the next change writes again.
+// Writes the whole file through config.ini.tmp and a rename (write_file_atomic), so that a write
+// cut short leaves the old file whole. The result only says whether it worked: the settings stay in
+// force either way and the next change writes again.
 bool write_settings(const std::filesystem::path& data_folder, const Settings& settings);
 
 // The in-game change of one row by delta -1 or +1; true when any field changed.

@@ -81,5 +81,43 @@ TEST(FaultKill, MigrationCutShortIsDoneWholeByTheNextStart) {
   }
 }
 
+// config.ini is written whole at every start (a hand-edited file comes back in the full form), cut
+// short at random moments and the moment its write shows, again and again: afterwards it is always
+// the player's file as it was or the whole new one, and the player's theme, key and pad are kept.
+TEST(FaultKill, SettingsWritesCutShortLeaveTheOldOrTheNewWholeFile) {
+  GameFolder game;
+  const std::string hand = "; mine\ntheme = playstation\nkey = Ctrl+F12\npad = LB+RB+Up\nvolume = 35\n";
+  const fs::path config = game.data() / "config.ini";
+  fs::path tmp = config;
+  tmp += ".tmp";
+  game.write_script("wait 1500\nquit\n");
+  write_file(config, hand);
+  ASSERT_TRUE(game.run(fault_env(game)).finished());
+  const std::string whole = game.data_file("config.ini").value_or("");
+  ASSERT_NE(whole, hand);
+  ASSERT_NE(whole.find("theme = playstation\n"), std::string::npos) << whole;
+  ASSERT_NE(whole.find("pad = LB+RB+Up\n"), std::string::npos) << whole;
+
+  std::mt19937 rng(4242);
+  int rewritten = 0;
+  for (int round = 0; round < 16; ++round) {
+    SCOPED_TRACE(round);
+    write_file(config, hand);
+    // Even rounds: the moment the write shows (the temporary file, or the file changed); odd ones:
+    // a random moment of the start.
+    const auto start = std::chrono::steady_clock::now();
+    const auto moment = std::chrono::milliseconds(rng() % 1200);
+    RunResult r = game.run(fault_env(game), 20s, [&] {
+      if (round % 2 == 0) return file_exists(tmp) || read_file(config).value_or("") != hand;
+      return std::chrono::steady_clock::now() - start >= moment;
+    });
+    ASSERT_TRUE(r.started);
+    const std::string left = read_file(config).value_or("(none)");
+    EXPECT_TRUE(left == hand || left == whole) << "config.ini after a kill:\n" << left;
+    if (left == whole) ++rewritten;
+  }
+  EXPECT_GT(rewritten, 0) << "no start reached its settings write before the kill";
+}
+
 }  // namespace
 }  // namespace ach::it

@@ -49,5 +49,32 @@ TEST(FileOps, ReplaceAndCopyOverwriteTheTargetUnlessToldToKeepIt) {
   EXPECT_EQ(bytes_of(dir / "copy.txt"), "new");
 }
 
+// The one atomic write: the whole new content or the whole old one, never a mix, and no temporary
+// file left behind whichever way it ends.
+TEST(FileOps, AtomicWriteGivesTheWholeOldOrNewFile) {
+  fs::path dir = fresh_dir("atomic");
+  EXPECT_FALSE(write_file_atomic(dir / "a.ini", "first"));
+  EXPECT_FALSE(write_file_atomic(dir / "a.ini", "second, longer"));
+  EXPECT_EQ(bytes_of(dir / "a.ini"), "second, longer");
+  EXPECT_FALSE(write_file_atomic(dir / "a.ini", "x"));
+  EXPECT_EQ(bytes_of(dir / "a.ini"), "x");  // nothing of the longer content is left
+  EXPECT_FALSE(fs::exists(dir / "a.ini.tmp"));
+
+  // The temporary file cannot be made: the old content stays.
+  fs::create_directories(dir / "a.ini.tmp" / "in the way");
+  EXPECT_TRUE(write_file_atomic(dir / "a.ini", "lost"));
+  EXPECT_EQ(bytes_of(dir / "a.ini"), "x");
+  // A temporary file named by the caller; the rename refused (the target a folder that is not empty).
+  fs::create_directories(dir / "b.txt" / "inside");
+  EXPECT_TRUE(write_file_atomic(dir / "b.txt", "b", dir / "b.tmp"));
+  EXPECT_FALSE(fs::exists(dir / "b.tmp"));
+  // KeepExisting writes only a new name.
+  EXPECT_TRUE(write_file_atomic(dir / "a.ini", "other", dir / "c.tmp", CopyMode::KeepExisting));
+  EXPECT_EQ(bytes_of(dir / "a.ini"), "x");
+  EXPECT_FALSE(write_file_atomic(dir / "c.txt", "c", dir / "c.tmp", CopyMode::KeepExisting));
+  EXPECT_EQ(bytes_of(dir / "c.txt"), "c");
+  EXPECT_FALSE(fs::exists(dir / "c.tmp"));
+}
+
 }  // namespace
 }  // namespace ach

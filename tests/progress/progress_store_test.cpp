@@ -137,12 +137,12 @@ TEST(ProgressSave, FailuresReportTheErrorAndKeepTheOldFile) {
   EXPECT_FALSE(save_progress(data / "progress.txt", m).ok());
   EXPECT_EQ(bytes_of(data / "progress.txt"), "old");
 
-  // The rename fails (the target is a folder that is not empty): the temporary file stays behind.
+  // The rename fails (the target is a folder that is not empty): the temporary file goes too.
   fs::path data2 = dir / "data2";
   fs::create_directories(data2 / "progress.txt" / "inside");
   r = save_progress(data2 / "progress.txt", m);
   EXPECT_FALSE(r.ok());
-  EXPECT_EQ(bytes_of(data2 / "progress.tmp"), format_progress(m));
+  EXPECT_FALSE(fs::exists(data2 / "progress.tmp"));
   EXPECT_TRUE(fs::is_directory(data2 / "progress.txt"));
 }
 

@@ -5,6 +5,11 @@
 #include <fstream>
 #include <random>
 
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/resource.h>
+#endif
+
 namespace ach {
 namespace {
 
@@ -287,6 +292,53 @@ TEST(SettingsFile, LoadAndWriteInTheDataFolder) {
   EXPECT_EQ(load_settings(dir), s);
 
   EXPECT_FALSE(write_settings(dir / "missing" / "deeper", s));  // a failure is only reported
+  fs::remove_all(dir, ec);
+}
+
+// A write that cannot be finished (a full disk, a folder in the way of the temporary file) leaves
+// the file that was there whole: the next start still finds the player's theme, key and pad.
+TEST(SettingsFile, AWriteCutShortKeepsTheOldFileWhole) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::path(testing::TempDir()) / "ach_settings_cut";
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  fs::create_directories(dir);
+  auto text_of = [&] {
+    std::ifstream f(dir / "config.ini", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  };
+  Settings kept;
+  kept.theme = ThemeId::playstation;
+  kept.key = KeyChord{{0x11, 0x7A, 0}};
+  ASSERT_TRUE(write_settings(dir, kept));
+  Settings next = kept;
+  next.volume = 10;
+
+  fs::create_directories(dir / "config.ini.tmp" / "in the way");
+  EXPECT_FALSE(write_settings(dir, next));
+  EXPECT_EQ(text_of(), format_settings(kept));
+  fs::remove_all(dir / "config.ini.tmp");
+
+#ifndef _WIN32
+  // The disk full after the first 100 bytes: the write stops there.
+  struct sigaction ignore {}, before {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &before);
+  rlimit old_limit{};
+  getrlimit(RLIMIT_FSIZE, &old_limit);
+  rlimit small = old_limit;
+  small.rlim_cur = 100;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool wrote = write_settings(dir, next);
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  sigaction(SIGXFSZ, &before, nullptr);
+  EXPECT_FALSE(wrote);
+  EXPECT_EQ(text_of(), format_settings(kept));
+  EXPECT_EQ(load_settings(dir), kept);
+#endif
+  EXPECT_FALSE(fs::exists(dir / "config.ini.tmp"));
+  ASSERT_TRUE(write_settings(dir, next));
+  EXPECT_EQ(load_settings(dir), next);
   fs::remove_all(dir, ec);
 }
 
