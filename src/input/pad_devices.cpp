@@ -1,5 +1,6 @@
 #include "input/pad_devices.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -18,13 +19,39 @@ uint32_t PlayStationPads::states() const noexcept {
   }
 }
 
-void PlayStationPads::remove_dead() noexcept {
+void PlayStationPads::remove_dead(PadClock::time_point now) noexcept {
   try {
     std::lock_guard<std::mutex> lock(mutex_);
-    std::erase_if(pads_, [](const auto& entry) {
-      return (entry.second->state.load(std::memory_order_relaxed) & kPadAlive) == 0;
-    });
+    for (auto it = pads_.begin(); it != pads_.end();) {
+      const PlayStationPad& pad = *it->second;
+      if ((pad.state.load(std::memory_order_relaxed) & kPadAlive) != 0) {
+        ++it;
+        continue;
+      }
+      if (pad.read_any.load(std::memory_order_relaxed)) {
+        paused_.erase(it->first);
+      } else {
+        auto [p, fresh] = paused_.try_emplace(it->first, Pause{now, PadClock::duration(kPadFirstRetry)});
+        if (!fresh) p->second.length = std::min<PadClock::duration>(p->second.length * 2, kPadLongestRetry);
+        p->second.until = now + p->second.length;
+      }
+      it = pads_.erase(it);
+    }
   } catch (...) {
+  }
+}
+
+PlayStationPads::PathState PlayStationPads::path_state(const std::u16string& path,
+                                                       PadClock::time_point now) const noexcept {
+  try {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (pads_.find(path) != pads_.end()) return PathState::Registered;
+    auto p = paused_.find(path);
+    if (p == paused_.end()) return PathState::New;
+    return now < p->second.until ? PathState::Waiting : PathState::Retry;
+  } catch (...) {
+    // Unknown: counts as registered, so nothing is opened twice.
+    return PathState::Registered;
   }
 }
 
@@ -58,11 +85,27 @@ std::size_t PlayStationPads::size() const noexcept {
 
 void run_pad_reader(PlayStationPad& pad, std::unique_ptr<HidDevice> device, uint16_t product_id,
                     const LogFn& log) noexcept {
-  std::array<uint8_t, kMaxReportBytes> report{};
+  // Set when already the first read failed: the reason, as the system words it.
+  std::optional<std::string> unreadable;
   try {
+    // A read offering less room than the device's reports fails at once (a Bluetooth pad's reports
+    // are several hundred bytes long), so the buffer is the device's own report length.
+    std::size_t room = kMaxReportBytes;
+    if (device) {
+      if (std::optional<std::size_t> declared = device->input_report_length(); declared && *declared > 0)
+        room = *declared;
+    }
+    std::vector<uint8_t> report(room);
     while (device) {
       std::optional<std::size_t> got = device->read_report(report);
-      if (!got) break;
+      if (!got) {
+        if (!pad.read_any.load(std::memory_order_relaxed)) unreadable = device->read_error_text();
+        break;
+      }
+      if (!pad.read_any.load(std::memory_order_relaxed)) {
+        pad.read_any.store(true, std::memory_order_relaxed);
+        if (pad.quiet && log) log(pad_found_message(kSonyVendorId, product_id));
+      }
       std::size_t length = *got < report.size() ? *got : report.size();
       if (auto buttons = decode_playstation_report(product_id, std::span<const uint8_t>(report.data(), length))) {
         pad.state.store(kPadAlive | *buttons, std::memory_order_relaxed);
@@ -74,27 +117,36 @@ void run_pad_reader(PlayStationPad& pad, std::unique_ptr<HidDevice> device, uint
   pad.state.store(0, std::memory_order_relaxed);
   device.reset();
   try {
-    if (log) log("PlayStation pad gone");
+    if (!log) return;
+    if (!unreadable) {
+      log("PlayStation pad gone");
+    } else if (!pad.quiet) {
+      log("PlayStation pad cannot be read: " + (unreadable->empty() ? std::string("no reason given") : *unreadable));
+    }
   } catch (...) {
   }
 }
 
-void run_pad_finder_pass(PlayStationPads& pads, HidSystem& system, const LogFn& log) noexcept {
+void run_pad_finder_pass(PlayStationPads& pads, HidSystem& system, const LogFn& log,
+                         PadClock::time_point now) noexcept {
   try {
-    pads.remove_dead();
+    pads.remove_dead(now);
     std::optional<std::vector<std::u16string>> paths = system.present_paths();
     if (!paths) return;
     for (const std::u16string& path : *paths) {
       if (path.empty() || path.size() > kMaxPadPathUnits) continue;
-      if (pads.contains(path)) continue;
+      const PlayStationPads::PathState seen = pads.path_state(path, now);
+      if (seen == PlayStationPads::PathState::Registered || seen == PlayStationPads::PathState::Waiting) continue;
+      const bool retry = seen == PlayStationPads::PathState::Retry;
       std::unique_ptr<HidDevice> device = system.open(path);
       if (!device) continue;
       std::optional<HidAttributes> attrs = device->attributes();
       // Anything else is closed here and asked again on the next pass.
       if (!attrs || !accepted_playstation_device(attrs->vendor_id, attrs->product_id)) continue;
-      if (log) log(pad_found_message(attrs->vendor_id, attrs->product_id));
+      if (log && !retry) log(pad_found_message(attrs->vendor_id, attrs->product_id));
 
       auto pad = std::make_shared<PlayStationPad>();
+      pad->quiet = retry;
       if (!pads.insert(path, pad)) continue;
       const uint16_t product = attrs->product_id;
       // The device moves into the thread through a shared owner, as std::function wants a copyable body.
@@ -103,7 +155,9 @@ void run_pad_finder_pass(PlayStationPads& pads, HidSystem& system, const LogFn& 
         run_pad_reader(*pad, std::move(*owned), product, log);
       });
       if (!started) {
-        // No reader: the pad is dead at once and tried again on a later pass.
+        // No reader: the pad is dead at once and tried again on the next pass (not a pad that
+        // cannot be read, so no pause).
+        pad->read_any.store(true, std::memory_order_relaxed);
         pad->state.store(0, std::memory_order_relaxed);
         owned->reset();
       }

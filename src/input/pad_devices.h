@@ -74,30 +74,57 @@ class XInputUsers {
 inline constexpr uint32_t kPadAlive = 0x10000;
 // Device paths longer than this are not pads the finder takes.
 inline constexpr std::size_t kMaxPadPathUnits = 1022;
+// The read buffer of a device whose input report length cannot be asked.
 inline constexpr std::size_t kMaxReportBytes = 128;
 inline constexpr auto kPadFinderPeriod = std::chrono::seconds(2);
+// A pad whose very first read fails is not opened again on every finder pass: the first retry
+// waits this long, each further failure twice as long, up to the longest pause.
+inline constexpr auto kPadFirstRetry = std::chrono::seconds(10);
+inline constexpr auto kPadLongestRetry = std::chrono::seconds(60);
 
 // One pad, shared by the registry and its reader. The reader alone writes `state`, always whole.
 struct PlayStationPad {
   std::atomic<uint32_t> state{kPadAlive};
+  // Set by the reader once a read succeeded: a reader that ends without is a pad that cannot be
+  // read at all, which the finder then tries again only after a pause.
+  std::atomic<bool> read_any{false};
+  // A retry of a pad that could not be read: its failure was logged already, so the reader says
+  // nothing unless a read now works (then the pad is logged as found). Set before the reader starts.
+  bool quiet = false;
 };
 
-// Device path -> pad. The lock is held only for short lookups and updates, never while a device
-// is opened or read.
+// Device path -> pad, and the paths waiting for a retry after their first read failed. The lock is
+// held only for short lookups and updates, never while a device is opened or read.
 class PlayStationPads {
  public:
+  // What the finder does with a present device path.
+  enum class PathState : uint8_t {
+    New,         // open it; log it when it is a pad
+    Registered,  // its reader runs (or the lock was unusable): pass on
+    Waiting,     // could not be read, pause not over: pass on
+    Retry,       // could not be read, pause over: open it again, quietly
+  };
+
   // OR of every registered pad's state word; 0 when the lock cannot be taken.
   uint32_t states() const noexcept;
-  // Drops the pads whose reader has ended, so that a pad plugged in again is found anew.
-  void remove_dead() noexcept;
+  // Drops the pads whose reader has ended, so that a pad plugged in again is found anew. One that
+  // never read a report waits for a retry (kPadFirstRetry, doubling up to kPadLongestRetry); one that
+  // did is forgotten with its pause.
+  void remove_dead(PadClock::time_point now) noexcept;
   bool contains(const std::u16string& path) const noexcept;
+  PathState path_state(const std::u16string& path, PadClock::time_point now) const noexcept;
   // False when the lock cannot be taken or memory runs out (the pad is then not registered).
   bool insert(const std::u16string& path, std::shared_ptr<PlayStationPad> pad) noexcept;
   std::size_t size() const noexcept;
 
  private:
+  struct Pause {
+    PadClock::time_point until;
+    PadClock::duration length;
+  };
   mutable std::mutex mutex_;
   std::unordered_map<std::u16string, std::shared_ptr<PlayStationPad>> pads_;
+  std::unordered_map<std::u16string, Pause> paused_;
 };
 
 struct HidAttributes {
@@ -110,9 +137,14 @@ class HidDevice {
  public:
   virtual ~HidDevice() = default;
   virtual std::optional<HidAttributes> attributes() = 0;
+  // The length of the device's input reports, report id included (the longest of them when it has
+  // several), or nothing when the device cannot say. A read must offer at least this much room.
+  virtual std::optional<std::size_t> input_report_length() { return std::nullopt; }
   // Blocks until one input report arrives; its length (at most buf.size()), or nothing when the
-  // read fails (the device went away).
+  // read fails (the device went away, or the buffer is too small for its reports).
   virtual std::optional<std::size_t> read_report(std::span<uint8_t> buf) = 0;
+  // Why the last read failed, in the system's words; empty when it cannot say.
+  virtual std::string read_error_text() { return {}; }
 };
 
 // The system's HID devices, as the finder sees them.
@@ -138,14 +170,18 @@ PadPoll poll_pad_devices(XInputUsers& users, const PlayStationPads& pads, PadClo
   return out;
 }
 
-// One reader's whole life: reads reports until a read fails, keeping `pad.state` at kPadAlive plus
-// the last recognised buttons; then marks the pad dead, closes the device and logs
-// "PlayStation pad gone".
+// One reader's whole life: reads reports, in a buffer of the device's own input report length,
+// until a read fails, keeping `pad.state` at kPadAlive plus the last recognised buttons; then marks
+// the pad dead, closes the device and logs "PlayStation pad gone". When already the first read
+// fails, it logs "PlayStation pad cannot be read: " with the system's reason instead (nothing for
+// a quiet retry).
 void run_pad_reader(PlayStationPad& pad, std::unique_ptr<HidDevice> device, uint16_t product_id,
                     const LogFn& log) noexcept;
 
-// One pass of the finder: drops dead pads, then opens every present device not registered yet,
-// keeps the accepted PlayStation pads (logging each) and starts a reader for each.
-void run_pad_finder_pass(PlayStationPads& pads, HidSystem& system, const LogFn& log) noexcept;
+// One pass of the finder: drops dead pads, then opens every present device not registered yet
+// (nor pausing after a failed first read), keeps the accepted PlayStation pads (logging each, but
+// not a quiet retry) and starts a reader for each.
+void run_pad_finder_pass(PlayStationPads& pads, HidSystem& system, const LogFn& log,
+                         PadClock::time_point now) noexcept;
 
 }  // namespace ach

@@ -24,7 +24,9 @@ std::optional<PadButtons> decode_playstation_report(uint16_t product_id, std::sp
   switch (report[0]) {
     case 0x01:
       // The newer model's full USB report is 64 bytes; its short Bluetooth form keeps the old layout.
-      d = newer && report.size() >= 64 ? 8 : 5;
+      // Over Bluetooth the device's reports are 78 bytes long (0x31), and Windows hands every report
+      // in a buffer of that length, the short one padded with zeros: 78 bytes is the short form.
+      d = newer && report.size() >= 64 && report.size() != kNewerBluetoothReportBytes ? 8 : 5;
       break;
     case 0x11:
       d = 7;

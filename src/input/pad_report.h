@@ -2,6 +2,7 @@
 // PlayStation pads as HID devices: which devices are taken, and how one input report turns into
 // the common pad button set. Both report layouts of the older and the newer model are read; sticks,
 // triggers and motion data are not.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -12,6 +13,8 @@
 namespace ach {
 
 inline constexpr uint16_t kSonyVendorId = 0x054C;
+// The newer model's input report length over Bluetooth.
+inline constexpr std::size_t kNewerBluetoothReportBytes = 78;
 
 // Vendor 0x054C with one of the four pad products.
 bool accepted_playstation_device(uint16_t vendor_id, uint16_t product_id);

@@ -4,6 +4,7 @@
 // MinGW's HID header declares its functions without C linkage.
 extern "C" {
 #include <hidsdi.h>
+#include <hidpi.h>
 }
 #include <setupapi.h>
 
@@ -12,6 +13,7 @@ extern "C" {
 #include <utility>
 
 #include "base/detached.h"
+#include "base/system_error.h"
 #include "input/pad_input_win.h"
 #include "input/xinput_state.h"
 
@@ -42,14 +44,30 @@ class WinHidDevice final : public HidDevice {
     return HidAttributes{a.VendorID, a.ProductID};
   }
 
+  std::optional<std::size_t> input_report_length() override {
+    PHIDP_PREPARSED_DATA data = nullptr;
+    if (!HidD_GetPreparsedData(h_, &data)) return std::nullopt;
+    HIDP_CAPS caps{};
+    const bool ok = HidP_GetCaps(data, &caps) == HIDP_STATUS_SUCCESS;
+    HidD_FreePreparsedData(data);
+    if (!ok || caps.InputReportByteLength == 0) return std::nullopt;
+    return static_cast<std::size_t>(caps.InputReportByteLength);
+  }
+
   std::optional<std::size_t> read_report(std::span<uint8_t> buf) override {
     DWORD got = 0;
-    if (!ReadFile(h_, buf.data(), static_cast<DWORD>(buf.size()), &got, nullptr)) return std::nullopt;
+    if (!ReadFile(h_, buf.data(), static_cast<DWORD>(buf.size()), &got, nullptr)) {
+      error_ = GetLastError();
+      return std::nullopt;
+    }
     return static_cast<std::size_t>(got);
   }
 
+  std::string read_error_text() override { return error_ ? system_error_text(error_) : std::string(); }
+
  private:
   HANDLE h_;
+  DWORD error_ = 0;
 };
 
 class WinHidSystem final : public HidSystem {
@@ -116,7 +134,7 @@ std::shared_ptr<PadInput> open_pads(LogFn log) {
   start_detached([pads, log = std::move(log)] {
     std::unique_ptr<HidSystem> system = make_hid_system();
     for (;;) {
-      run_pad_finder_pass(*pads, *system, log);
+      run_pad_finder_pass(*pads, *system, log, PadClock::now());
       Sleep(static_cast<DWORD>(std::chrono::milliseconds(kPadFinderPeriod).count()));
     }
   });

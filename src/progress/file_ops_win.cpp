@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/fmt.h"
+#include "base/system_error.h"
 #include "base/utf.h"
 #include "progress/file_ops.h"
 #include "progress/text_file.h"
@@ -118,23 +119,8 @@ std::error_code rename_no_replace(const std::filesystem::path& from, const std::
 }
 
 std::string error_text(const std::error_code& ec) {
-  std::string text;
-  if (ec.category() == std::system_category()) {
-    // English first: the log's messages are English; the user's language if that is not installed.
-    wchar_t* buf = nullptr;
-    const DWORD flags =
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
-    DWORD n = FormatMessageW(flags, nullptr, static_cast<DWORD>(ec.value()),
-                             MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), reinterpret_cast<LPWSTR>(&buf), 0,
-                             nullptr);
-    if (n == 0) {
-      n = FormatMessageW(flags, nullptr, static_cast<DWORD>(ec.value()), 0, reinterpret_cast<LPWSTR>(&buf), 0,
-                         nullptr);
-    }
-    if (n != 0 && buf) text = narrow(std::wstring_view(buf, n));
-    if (buf) LocalFree(buf);
-  }
-  if (text.empty()) text = ec.message();
+  if (ec.category() == std::system_category()) return system_error_text(static_cast<uint32_t>(ec.value()));
+  std::string text = ec.message();
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
   return format("{} (os error {})", text, ec.value());
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <deque>
 #include <map>
 #include <string>
@@ -59,6 +61,10 @@ struct FakeDeviceScript {
   std::optional<HidAttributes> attributes;
   std::deque<std::optional<std::vector<uint8_t>>> reports;  // nothing: the read fails
   std::size_t claimed_length = 0;                             // a length beyond the bytes given
+  // The device's input report length: as a HID device on Windows does, a read offering less room
+  // fails, and every report comes padded to this length.
+  std::optional<std::size_t> report_length;
+  std::string error = "The supplied user buffer is not valid for the requested operation. (os error 1784)";
 };
 
 struct Journal {
@@ -76,14 +82,18 @@ class FakeDevice : public HidDevice {
     j_.events.push_back("close " + name_);
   }
   std::optional<HidAttributes> attributes() override { return script_.attributes; }
+  std::optional<std::size_t> input_report_length() override { return script_.report_length; }
   std::optional<std::size_t> read_report(std::span<uint8_t> buf) override {
+    if (script_.report_length && buf.size() < *script_.report_length) return std::nullopt;
     if (script_.reports.empty() || !script_.reports.front()) return std::nullopt;
     std::vector<uint8_t> r = *script_.reports.front();
     script_.reports.pop_front();
+    if (script_.report_length && r.size() < *script_.report_length) r.resize(*script_.report_length);
     std::size_t n = std::min(r.size(), buf.size());
     std::copy_n(r.begin(), n, buf.begin());
     return script_.claimed_length ? script_.claimed_length : n;
   }
+  std::string read_error_text() override { return script_.error; }
 
  private:
   std::string name_;
@@ -140,7 +150,8 @@ struct FinderTest : ::testing::Test {
   FakeSystem sys;
   std::vector<std::string> logs;
   LogFn log = [this](std::string_view s) { logs.emplace_back(s); };
-  void pass() { run_pad_finder_pass(pads, sys, log); }
+  PadClock::time_point now{std::chrono::hours(3)};
+  void pass() { run_pad_finder_pass(pads, sys, log, now); }
 };
 
 TEST_F(FinderTest, TakesPlayStationPadsOnlyAndAsksOthersAgainNextPass) {
@@ -192,6 +203,108 @@ TEST_F(FinderTest, AVanishedPadIsDroppedAndFoundAgain) {
                                             "PlayStation pad found (054c:05c4)"}));
   EXPECT_EQ(pads.size(), 1u);
   EXPECT_EQ(pads.states(), kPadAlive);
+}
+
+// A pad over Bluetooth declares reports longer than the reader's old fixed buffer of 128 bytes; a
+// read that offers less room fails at once. The reader reads with the device's own length.
+TEST(PadReader, ReadsWithTheDevicesOwnReportLength) {
+  struct Case {
+    const char* what;
+    uint16_t product;
+    std::size_t length;  // the device's input report length
+    std::vector<uint8_t> sent;
+    PadButtons expected;
+  };
+  std::vector<uint8_t> ds4_bluetooth(547, 0);  // a DualShock 4 over Bluetooth: report 0x11
+  ds4_bluetooth[0] = 0x11;
+  ds4_bluetooth[7] = 0x24;  // hat south, cross
+  ds4_bluetooth[9] = 0x01;  // PS
+  std::vector<uint8_t> ds5_short = buttons_report(0x2F, 0x20);  // 10 bytes, padded to 78 on the way
+  std::vector<uint8_t> ds5_usb(64, 0);
+  ds5_usb[0] = 0x01;
+  ds5_usb[8] = 0x18;  // hat centred, square
+  const Case cases[] = {
+      {"DualShock 4 over Bluetooth", 0x05C4, 547, ds4_bluetooth, pad::Down | pad::A | pad::Guide},
+      {"DualSense over Bluetooth, short report", 0x0CE6, 78, ds5_short, pad::A | pad::Menu},
+      {"DualSense over USB", 0x0CE6, 64, ds5_usb, pad::X},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Journal j;
+    FakeDeviceScript script;
+    script.report_length = c.length;
+    script.reports = {c.sent, std::nullopt};
+    PlayStationPad pad;
+    std::vector<uint32_t> states;
+    struct Watch : FakeDevice {
+      Watch(FakeDeviceScript& s, Journal& j, PlayStationPad& p, std::vector<uint32_t>& out)
+          : FakeDevice("pad", s, j), pad(p), out(out) {}
+      std::optional<std::size_t> read_report(std::span<uint8_t> buf) override {
+        auto got = FakeDevice::read_report(buf);
+        out.push_back(pad.state.load());
+        return got;
+      }
+      PlayStationPad& pad;
+      std::vector<uint32_t>& out;
+    };
+    std::vector<std::string> logs;
+    run_pad_reader(pad, std::make_unique<Watch>(script, j, pad, states), c.product,
+                   [&](std::string_view s) { logs.emplace_back(s); });
+    ASSERT_EQ(states.size(), 2u);
+    EXPECT_EQ(states[1], kPadAlive | c.expected);
+    EXPECT_EQ(logs, std::vector<std::string>{"PlayStation pad gone"});
+  }
+}
+
+// A pad whose very first read fails says why once, and is opened again only after a pause that
+// grows, instead of being found and lost every 2 s for ever; once a retry reads, it is a pad again.
+TEST_F(FinderTest, APadThatCannotBeReadSaysWhyOnceAndIsRetriedLessAndLessOften) {
+  const std::u16string path = u"hid#ds4bt";
+  sys.paths = {path};
+  FakeDeviceScript& dev = sys.devices[path];
+  dev.attributes = HidAttributes{0x054C, 0x09CC};
+  dev.reports = {std::nullopt};
+  auto opens = [&] {
+    return std::count(sys.journal.events.begin(), sys.journal.events.end(), std::string("open hid#ds4bt"));
+  };
+  pass();
+  sys.run_readers();
+  EXPECT_EQ(logs, (std::vector<std::string>{
+                      "PlayStation pad found (054c:09cc)",
+                      "PlayStation pad cannot be read: The supplied user buffer is not valid for the requested "
+                      "operation. (os error 1784)"}));
+  // Finder passes every 2 s for ten minutes: retries after pauses of 10, 20, 40, then 60 s (each
+  // begins at the pass that finds the reader ended).
+  std::vector<int> retried_at;
+  for (int second = 2; second <= 600; second += 2) {
+    now += std::chrono::seconds(2);
+    const auto before = opens();
+    dev.reports = {std::nullopt};
+    pass();
+    sys.run_readers();
+    if (opens() > before) retried_at.push_back(second);
+  }
+  EXPECT_EQ(retried_at, (std::vector<int>{12, 34, 76, 138, 200, 262, 324, 386, 448, 510, 572}));
+  EXPECT_EQ(logs.size(), 2u);  // the retries say nothing
+
+  // The next retry reads: the pad is found, works, and when it goes it is lost as any pad is.
+  dev.reports = {buttons_report(0x28), std::nullopt};
+  for (int i = 0; i < 30 && sys.readers.empty(); ++i) {
+    now += std::chrono::seconds(2);
+    pass();
+  }
+  sys.run_readers();
+  EXPECT_EQ(logs, (std::vector<std::string>{
+                      "PlayStation pad found (054c:09cc)",
+                      "PlayStation pad cannot be read: The supplied user buffer is not valid for the requested "
+                      "operation. (os error 1784)",
+                      "PlayStation pad found (054c:09cc)", "PlayStation pad gone"}));
+  // Lost after reading: found again on the very next pass, with no pause.
+  now += std::chrono::seconds(2);
+  dev.reports = {buttons_report(0x28)};
+  pass();
+  EXPECT_EQ(sys.readers.size(), 1u);
+  EXPECT_EQ(logs.back(), "PlayStation pad found (054c:09cc)");
 }
 
 TEST(PadReader, StateFollowsRecognisedReportsOnly) {
@@ -278,7 +391,7 @@ TEST(PadRegistry, StatesOfAllPadsJoined) {
   EXPECT_EQ(pads.states(), kPadAlive | pad::LB | pad::RB | pad::Down);
   b->state = 0;
   EXPECT_EQ(pads.states(), kPadAlive | pad::LB);
-  pads.remove_dead();
+  pads.remove_dead(PadClock::now());
   EXPECT_TRUE(pads.contains(u"a"));
   EXPECT_FALSE(pads.contains(u"b"));
 }

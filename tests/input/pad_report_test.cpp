@@ -47,7 +47,10 @@ TEST(PlayStationReport, ReportIdsOffsetsAndLengthBounds) {
       {"new 0x01 of 10 bytes", kNew, 0x01, 10, 5, abg},
       {"new 0x01 of 63 bytes", kNew, 0x01, 63, 5, abg},
       {"new 0x01 of 64 bytes", kNew, 0x01, 64, 8, abg},
-      {"new2 0x01 of 78 bytes", kNew2, 0x01, 78, 8, abg},
+      {"new2 0x01 of 77 bytes", kNew2, 0x01, 77, 8, abg},
+      // Over Bluetooth Windows hands the short report padded to the device's 78-byte length.
+      {"new 0x01 of 78 bytes is the short form", kNew, 0x01, 78, 5, abg},
+      {"new2 0x01 of 78 bytes is the short form", kNew2, 0x01, 78, 5, abg},
       {"0x01 exactly d+3", kOld, 0x01, 8, 5, abg},
       {"0x01 one short", kOld, 0x01, 7, 5, std::nullopt},
       {"old 0x11", kOld, 0x11, 78, 7, abg},
