@@ -34,9 +34,14 @@ NotificationSound synthesise_sound(ThemeId theme, uint32_t volume);
 // Playback rule: only with the sound setting on and a volume above 0.
 inline bool sound_should_play(bool sound_on, uint32_t volume) { return sound_on && volume > 0; }
 
-// Hands the container to the system player, asynchronously; a sound still playing is cut off.
-// The player keeps a copy while it plays, so the caller may replace its sound at any time.
-// Windows build only.
+// Hands the container to the sound thread (sound_queue.h), which starts the system's player with
+// it; a sound still playing is cut off. Returns without waiting for the player, which keeps a copy
+// while it plays, so the caller may replace its sound at any time. Windows build only.
 void play_sound(const NotificationSound& sound);
+
+class SoundQueue;
+// The process's one sound thread and its queue, which every sound of the overlay goes through.
+// Windows build only.
+SoundQueue& sound_queue();
 
 }  // namespace ach

@@ -1,23 +1,43 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <memory>
 #include <vector>
 
+#include "base/detached.h"
 #include "sound/sound.h"
+#include "sound/sound_queue.h"
 
 namespace ach {
 
+namespace {
+
+class WinMmPlayer final : public SoundPlayerBackend {
+ public:
+  void stop() override { PlaySoundW(nullptr, nullptr, 0); }
+  void start(const std::vector<uint16_t>& wav) override {
+    // Asynchronous and from memory: returns at once and never falls back to the system's own sound.
+    PlaySoundW(reinterpret_cast<LPCWSTR>(wav.data()), nullptr, SND_MEMORY | SND_NODEFAULT | SND_ASYNC);
+  }
+};
+
+}  // namespace
+
+SoundQueue& sound_queue() {
+  // Never freed: the process may end while a sound plays, and the thread lives as long as it.
+  static auto* queue = new SoundQueue(std::make_unique<WinMmPlayer>(),
+                                      [](std::function<void()> body) { return start_detached(std::move(body)); });
+  return *queue;
+}
+
 void play_sound(const NotificationSound& sound) {
   if (sound.units.empty()) return;
-  // The player reads the container from our memory for as long as it plays, while a settings change
-  // may synthesise a new sound and free the old one at any moment. So the player gets a copy of its
-  // own, replaced only after the old sound has been stopped. Never freed: the process may end while
-  // a sound plays. Runtime thread only.
-  static auto* playing = new std::vector<uint16_t>();
-  PlaySoundW(nullptr, nullptr, 0);
-  *playing = sound.units;
-  // Asynchronous and from memory: returns at once and never falls back to the system's own sound.
-  PlaySoundW(reinterpret_cast<LPCWSTR>(playing->data()), nullptr, SND_MEMORY | SND_NODEFAULT | SND_ASYNC);
+  try {
+    // The player reads its own copy for as long as it plays, so the caller may synthesise a new
+    // sound at any moment.
+    sound_queue().play(std::make_shared<const std::vector<uint16_t>>(sound.units));
+  } catch (...) {
+  }
 }
 
 }  // namespace ach

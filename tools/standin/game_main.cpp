@@ -30,6 +30,7 @@
 //   windows                write the main window's client area and the process's other visible
 //                          top-level windows to the record (see below)
 //   cpu <label>            write every thread's CPU time so far to the record (see below)
+//   passes <label>         the overlay's runtime passes since the last such line (pass_times.h)
 //   stats <file> | stats-free
 //                          statistics tables in the game's memory (game_stats_lines.h)
 //   memory <label>         write "memory <label> private <bytes>": the process's private bytes
@@ -69,6 +70,7 @@
 #include "game_stats_lines.h"
 #include "http_standin.h"
 #include "mod_clock.h"
+#include "pass_times.h"
 
 extern "C" __declspec(dllimport) HRESULT HCHttpCallRequestSetRequestBodyBytes(void* call, const uint8_t* bytes,
                                                                                uint32_t size);
@@ -82,6 +84,7 @@ std::wstring g_dir;
 HWND g_window = nullptr;
 HMODULE g_mod = nullptr;
 standin::ModClock g_clock;
+standin::PassTimes g_passes;
 FILE* g_record = nullptr;
 int g_calls = 0;
 
@@ -377,6 +380,7 @@ int wmain(int argc, wchar_t** argv) {
   // The clock passes the real time through until a script holds it; attached now so that key
   // lines can wait for the overlay's passes.
   g_clock.attach(g_mod);
+  g_passes.attach(g_mod, g_start_counter.QuadPart);
   if (g_record) {
     if (mod)
       fprintf(g_record, "mod loaded\n");
@@ -488,6 +492,8 @@ int wmain(int argc, wchar_t** argv) {
       if (shown() != want && g_record) fprintf(g_record, "await-overlay %s missed\n", what.c_str());
     } else if (cmd == "cpu") {
       record_cpu(rest);
+    } else if (cmd == "passes") {
+      g_passes.report(rest, g_record);
     } else if (cmd == "stats") {
       standin::stats_line(resolve(rest), g_record);
     } else if (cmd == "stats-free") {

@@ -1,0 +1,198 @@
+// How long the overlay's runtime passes take, seen from outside the mod: the stand-in game
+// redirects the mod's import slots of SetWaitableTimer and WaitForSingleObject. The runtime thread
+// ends every pass that has time left by setting its pacing timer and waiting on it, so the time
+// from the end of one such wait to the next SetWaitableTimer is the work of one pass (of two or
+// more when a pass overran its period and did not sleep). Times come from the real counter, not
+// the mod's held clock.
+//
+// The mod's PlaySoundW slot is redirected too, to time each call and see which thread makes it.
+// Wine's player, with no sound device here, returns in well under a millisecond; with
+// STANDIN_PLAYER_STALL_MS=<first>,<stop> it stands in for a slow sound system instead: the first
+// sound of the process first waits <first> ms (the audio device's set-up), and a stop while a sound
+// still plays (within 1.2 s of its start) waits <stop> ms before it returns.
+//
+//   passes <label>   writes "passes <label> count <n> longest <us> mean <us> over-16ms <n>" for
+//                    the passes since the previous passes line (or the mod's loading), the five
+//                    longest as "passes <label> long <us> at <ms>" (ms since the game started), each
+//                    pass that called the player, or asked another thread to, as
+//                    "passes <label> sound-pass <us> at <ms>", and
+//                    each call of the player as
+//                    "passes <label> sound-call <us> at <ms> on <runtime|other>"
+#pragma once
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "iat_standin.h"
+
+namespace standin {
+
+class PassTimes {
+ public:
+  // False when the mod imports neither function.
+  bool attach(HMODULE mod, int64_t started_counter) {
+    if (!mod) return false;
+    InitializeSRWLock(&lock_);
+    LARGE_INTEGER f{};
+    QueryPerformanceFrequency(&f);
+    frequency_ = f.QuadPart > 0 ? f.QuadPart : 10000000;
+    started_ = started_counter;
+    void** set = standin_find_slot(mod, "kernel32.dll", "SetWaitableTimer");
+    void** wait = standin_find_slot(mod, "kernel32.dll", "WaitForSingleObject");
+    void** play = standin_find_slot(mod, "winmm.dll", "PlaySoundW");
+    if (!set || !wait) return false;
+    instance() = this;
+    real_set_ = reinterpret_cast<SetFn>(*set);
+    real_wait_ = reinterpret_cast<WaitFn>(*wait);
+    standin_write_slot(set, reinterpret_cast<void*>(&set_timer));
+    standin_write_slot(wait, reinterpret_cast<void*>(&wait_one));
+    if (play) {
+      if (const char* stall = getenv("STANDIN_PLAYER_STALL_MS")) sscanf(stall, "%d,%d", &stall_first_, &stall_stop_);
+      real_play_ = reinterpret_cast<PlayFn>(*play);
+      standin_write_slot(play, reinterpret_cast<void*>(&play_sound));
+    }
+    return true;
+  }
+
+  void report(const std::string& label, FILE* record) {
+    if (!record) return;
+    std::vector<std::pair<int64_t, int64_t>> passes;  // (length, end), in counter units
+    std::vector<std::pair<int64_t, int64_t>> sound_passes;
+    std::vector<SoundCall> calls;
+    AcquireSRWLockExclusive(&lock_);
+    passes.swap(passes_);
+    sound_passes.swap(sound_passes_);
+    calls.swap(calls_);
+    ReleaseSRWLockExclusive(&lock_);
+    int64_t longest = 0, sum = 0;
+    int over = 0;
+    for (const auto& [length, end] : passes) {
+      longest = std::max(longest, length);
+      sum += length;
+      if (micros(length) > 16000) ++over;
+    }
+    fprintf(record, "passes %s count %zu longest %lld mean %lld over-16ms %d\n", label.c_str(), passes.size(),
+            static_cast<long long>(micros(longest)),
+            static_cast<long long>(passes.empty() ? 0 : micros(sum) / static_cast<int64_t>(passes.size())), over);
+    std::sort(passes.begin(), passes.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (std::size_t i = 0; i < passes.size() && i < 5; ++i) {
+      fprintf(record, "passes %s long %lld at %lld\n", label.c_str(), static_cast<long long>(micros(passes[i].first)),
+              static_cast<long long>(micros(passes[i].second - started_) / 1000));
+    }
+    for (const auto& [length, end] : sound_passes) {
+      fprintf(record, "passes %s sound-pass %lld at %lld\n", label.c_str(), static_cast<long long>(micros(length)),
+              static_cast<long long>(micros(end - started_) / 1000));
+    }
+    for (const SoundCall& c : calls) {
+      fprintf(record, "passes %s sound-call %lld at %lld on %s\n", label.c_str(), static_cast<long long>(micros(c.length)),
+              static_cast<long long>(micros(c.end - started_) / 1000), c.on_runtime ? "runtime" : "other");
+    }
+    fflush(record);
+  }
+
+ private:
+  using SetFn = BOOL(WINAPI*)(HANDLE, const LARGE_INTEGER*, LONG, PTIMERAPCROUTINE, LPVOID, BOOL);
+  using WaitFn = DWORD(WINAPI*)(HANDLE, DWORD);
+  using PlayFn = BOOL(WINAPI*)(LPCWSTR, HMODULE, DWORD);
+  struct SoundCall {
+    int64_t length;
+    int64_t end;
+    bool on_runtime;
+  };
+
+  static PassTimes*& instance() {
+    static PassTimes* p = nullptr;
+    return p;
+  }
+  static int64_t counter() {
+    LARGE_INTEGER c{};
+    QueryPerformanceCounter(&c);
+    return c.QuadPart;
+  }
+  int64_t micros(int64_t ticks) const { return ticks * 1000000 / frequency_; }
+
+  static BOOL WINAPI set_timer(HANDLE timer, const LARGE_INTEGER* due, LONG period, PTIMERAPCROUTINE done,
+                               LPVOID arg, BOOL resume) {
+    PassTimes* self = instance();
+    const int64_t now = counter();
+    AcquireSRWLockExclusive(&self->lock_);
+    if (self->timer_ == timer && self->woke_ != 0) {
+      self->passes_.emplace_back(now - self->woke_, now);
+      if (self->pass_played_) self->sound_passes_.emplace_back(now - self->woke_, now);
+    }
+    self->pass_played_ = false;
+    self->in_pass_ = false;
+    self->timer_ = timer;
+    self->runtime_thread_ = GetCurrentThreadId();
+    ReleaseSRWLockExclusive(&self->lock_);
+    return self->real_set_(timer, due, period, done, arg, resume);
+  }
+
+  static DWORD WINAPI wait_one(HANDLE handle, DWORD ms) {
+    PassTimes* self = instance();
+    const DWORD r = self->real_wait_(handle, ms);
+    AcquireSRWLockExclusive(&self->lock_);
+    if (handle == self->timer_) {
+      self->woke_ = counter();
+      self->in_pass_ = true;
+    }
+    ReleaseSRWLockExclusive(&self->lock_);
+    return r;
+  }
+
+  static BOOL WINAPI play_sound(LPCWSTR sound, HMODULE module, DWORD flags) {
+    PassTimes* self = instance();
+    const int64_t start = counter();
+    if (sound && !self->played_once_) {
+      self->played_once_ = true;
+      if (self->stall_first_ > 0) Sleep(static_cast<DWORD>(self->stall_first_));
+    } else if (!sound && self->last_start_ != 0 && self->stall_stop_ > 0 &&
+               start - self->last_start_ < self->frequency_ * 12 / 10) {
+      Sleep(static_cast<DWORD>(self->stall_stop_));
+    }
+    if (sound) self->last_start_ = start;
+    const BOOL r = self->real_play_(sound, module, flags);
+    const int64_t end = counter();
+    AcquireSRWLockExclusive(&self->lock_);
+    const bool on_runtime = GetCurrentThreadId() == self->runtime_thread_;
+    // A call on another thread was asked for by the pass in progress, or by the last one when the
+    // runtime thread already sleeps again.
+    if (on_runtime || self->in_pass_) {
+      self->pass_played_ = true;
+    } else if (!self->passes_.empty() &&
+               (self->sound_passes_.empty() || self->sound_passes_.back() != self->passes_.back())) {
+      self->sound_passes_.push_back(self->passes_.back());
+    }
+    self->calls_.push_back({end - start, end, on_runtime});
+    ReleaseSRWLockExclusive(&self->lock_);
+    return r;
+  }
+
+  SRWLOCK lock_{};
+  PlayFn real_play_ = nullptr;
+  int stall_first_ = 0;
+  int stall_stop_ = 0;
+  bool played_once_ = false;  // the player's state: one thread calls it at a time
+  int64_t last_start_ = 0;
+  DWORD runtime_thread_ = 0;
+  bool pass_played_ = false;
+  bool in_pass_ = false;
+  std::vector<std::pair<int64_t, int64_t>> sound_passes_;
+  std::vector<SoundCall> calls_;
+  int64_t frequency_ = 10000000;
+  int64_t started_ = 0;
+  SetFn real_set_ = nullptr;
+  WaitFn real_wait_ = nullptr;
+  HANDLE timer_ = nullptr;
+  int64_t woke_ = 0;
+  std::vector<std::pair<int64_t, int64_t>> passes_;
+};
+
+}  // namespace standin
