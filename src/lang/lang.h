@@ -51,7 +51,7 @@ std::string fill_placeholders(std::string_view tmpl, std::string_view n, std::st
   X(row_hidden) X(row_key) X(key_capture_prompt) X(key_taken) X(row_pad)                      \
   X(pad_capture_prompt) X(pad_rejected) X(row_test) X(action_show) X(row_reset)               \
   X(action_reset) X(reset_confirm) X(reset_done) X(row_restore) X(action_restore)             \
-  X(restore_none) X(restore_done)                                                             \
+  X(restore_none) X(restore_done) X(reset_empty) X(reset_unsaved) X(restore_unsaved)        \
   /* list and toast */                                                                        \
   X(list_title) X(list_title_trophies) X(toast_trophy) X(toast_unlocked) X(count_of)          \
   X(tab_all) X(recent_unlocked) X(tab_unlocked) X(tab_locked) X(hidden_name)                  \

@@ -373,21 +373,25 @@ ListUpdate update_list(ListState& s, const ListInputs& in, const ListContext& c)
   return out;
 }
 
-void set_progress_note(ListState& s, uint8_t language, const ProgressNote& note) {
-  if (note.kind == ProgressNote::Kind::CopyFailed) {
-    s.note = note.detail;
-    return;
-  }
-  s.note = std::string(catalogue_text(language, [&] {
+std::string progress_note_text(uint8_t language, const ProgressNote& note) {
+  if (note.kind == ProgressNote::Kind::CopyFailed) return note.detail;
+  return std::string(catalogue_text(language, [&] {
+    const bool unsaved = note.save_error.has_value();
     switch (note.kind) {
       case ProgressNote::Kind::Cleared:
-        return CatalogueKey::reset_done;
+        return unsaved ? CatalogueKey::reset_unsaved : CatalogueKey::reset_done;
       case ProgressNote::Kind::Restored:
-        return CatalogueKey::restore_done;
+        return unsaved ? CatalogueKey::restore_unsaved : CatalogueKey::restore_done;
+      case ProgressNote::Kind::NothingToClear:
+        return CatalogueKey::reset_empty;
       default:
         return CatalogueKey::restore_none;
     }
   }()));
+}
+
+void set_progress_note(ListState& s, uint8_t language, const ProgressNote& note) {
+  s.note = progress_note_text(language, note);
 }
 
 }  // namespace ach

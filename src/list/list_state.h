@@ -138,6 +138,7 @@ bool row_change_previews(SettingsRow row);
 ListUpdate update_list(ListState& state, const ListInputs& in, const ListContext& context);
 
 // The note a reset or restore leaves, in the language.
+std::string progress_note_text(uint8_t language, const ProgressNote& note);
 void set_progress_note(ListState& state, uint8_t language, const ProgressNote& note);
 
 }  // namespace ach

@@ -207,32 +207,39 @@ LoadedProgress load_progress_file(const fs::path& path, ReadRetry retry) {
   return out;
 }
 
-SaveResult save_progress_checked(const fs::path& path, ProgressMap& map, bool& unreadable, uint64_t now_unix) {
-  if (unreadable) {
-    SaveResult refused;
-    try {
-      std::error_code ec;
-      if (fs::status(path, ec).type() == fs::file_type::not_found) {
-        unreadable = false;  // gone: nothing left to lose
-      } else if (auto bytes = read_file_bytes(path, ec)) {
-        if (auto record = read_record(*bytes)) {
-          merge_under(map, *record);
-          unreadable = false;
-        } else if (auto kept = keep_copy_aside(path, *bytes, "progress.unreadable", now_unix, ec)) {
-          write_log(format("could not read progress, kept it as {}", path_text(*kept)));
-          unreadable = false;
-        }
+bool settle_unreadable(const fs::path& path, ProgressMap* merge_into, bool& unreadable, uint64_t now_unix,
+                       std::error_code& error) {
+  error.clear();
+  if (!unreadable) return true;
+  try {
+    if (fs::status(path, error).type() == fs::file_type::not_found) {
+      error.clear();
+      unreadable = false;  // gone: nothing left to lose
+    } else if (auto bytes = read_file_bytes(path, error)) {
+      std::optional<ProgressMap> record;
+      if (merge_into) record = read_record(*bytes);
+      if (record) {
+        merge_under(*merge_into, *record);
+        unreadable = false;
+      } else if (auto kept = keep_copy_aside(path, *bytes, "progress.unreadable", now_unix, error)) {
+        write_log(format("could not read progress, kept it as {}", path_text(*kept)));
+        unreadable = false;
       }
-      if (unreadable) {
-        refused.error = ec ? ec : std::make_error_code(std::errc::io_error);
-        refused.error_text = error_text(refused.error);
-        return refused;
-      }
-    } catch (...) {
-      refused.error = std::make_error_code(std::errc::not_enough_memory);
-      refused.error_text = error_text(refused.error);
-      return refused;
     }
+    if (unreadable && !error) error = std::make_error_code(std::errc::io_error);
+  } catch (...) {
+    error = std::make_error_code(std::errc::not_enough_memory);
+  }
+  return !unreadable;
+}
+
+SaveResult save_progress_checked(const fs::path& path, ProgressMap& map, bool& unreadable, uint64_t now_unix) {
+  std::error_code ec;
+  if (!settle_unreadable(path, &map, unreadable, now_unix, ec)) {
+    SaveResult refused;
+    refused.error = ec;
+    refused.error_text = error_text(ec);
+    return refused;
   }
   return save_progress(path, map);
 }
@@ -300,35 +307,64 @@ std::string next_backup_name(const std::vector<std::string>& existing, uint64_t 
   return newest->substr(0, newest->size() - kBackupSuffix.size()) + "_1.txt";
 }
 
-ProgressNote reset_progress(const fs::path& data_folder, ProgressMap& map, uint64_t now_unix) {
+namespace {
+
+std::optional<std::string> save_error_of(const SaveResult& saved) {
+  if (saved.ok()) return std::nullopt;
+  return saved.error_text;
+}
+
+}  // namespace
+
+bool has_entries(const ProgressMap& map) {
+  return std::any_of(map.begin(), map.end(),
+                     [](const auto& kv) { return kv.second.percent != 0 || kv.second.unlocked_unix != 0; });
+}
+
+ProgressNote reset_progress(const fs::path& data_folder, ProgressMap& map, bool& unreadable, uint64_t now_unix) {
   const fs::path progress = data_folder / kProgressFileName;
+  std::error_code ec;
+  // What a file unreadable at start holds now belongs in the copy; while it cannot be read, the
+  // copy would miss it and the cleared record must not replace it.
+  if (!settle_unreadable(progress, &map, unreadable, now_unix, ec)) {
+    std::string text = error_text(ec);
+    write_log(format("could not read progress, nothing reset: {}", text));
+    return {ProgressNote::Kind::CopyFailed, format("{}: {}", path_text(progress), text), std::nullopt};
+  }
+  if (!has_entries(map)) {
+    // Nothing to keep: an empty copy would only hide the real one from restore.
+    map.clear();
+    SaveResult saved = save_progress(progress, map);
+    write_log("progress reset: nothing recorded, no copy made");
+    return {ProgressNote::Kind::NothingToClear, {}, save_error_of(saved)};
+  }
   const std::string name = next_backup_name(backup_names(data_folder).value_or(std::vector<std::string>{}), now_unix);
   const fs::path backup = data_folder / path_from_utf8(name);
-  std::error_code ec;
-  fs::file_status st = fs::status(progress, ec);
-  // Only a file that is known to be missing goes without a copy: when its state cannot be read,
-  // the copy is tried, and its failure keeps the progress. The copy goes through a temporary file
-  // so that a reset cut short never leaves a partial copy for restore to bring back.
-  const bool missing = st.type() == fs::file_type::not_found;
-  if (!missing) {
-    if (auto err = copy_file_through(progress, backup, data_folder / "progress.backup.tmp", CopyMode::KeepExisting)) {
-      std::string text = error_text(err);
-      write_log(format("could not copy progress, nothing reset: {}", text));
-      return {ProgressNote::Kind::CopyFailed, format("{}: {}", path_text(backup), text)};
-    }
+  // The copy is the record in memory: unlocks whose save had failed are in it too. It goes through
+  // a temporary file so that a reset cut short never leaves a partial copy for restore to bring back.
+  if (auto err = write_file_atomic(backup, format_progress(map), data_folder / "progress.backup.tmp",
+                                   CopyMode::KeepExisting)) {
+    std::string text = error_text(err);
+    write_log(format("could not copy progress, nothing reset: {}", text));
+    return {ProgressNote::Kind::CopyFailed, format("{}: {}", path_text(backup), text), std::nullopt};
   }
   map.clear();
-  (void)save_progress(progress, map);
+  SaveResult saved = save_progress(progress, map);
   write_log(format("progress reset, copy in {}", path_text(backup)));
-  return {ProgressNote::Kind::Cleared, {}};
+  return {ProgressNote::Kind::Cleared, {}, save_error_of(saved)};
+}
+
+ProgressNote reset_progress(const fs::path& data_folder, ProgressMap& map, uint64_t now_unix) {
+  bool unreadable = false;
+  return reset_progress(data_folder, map, unreadable, now_unix);
 }
 
 ProgressNote reset_progress(const fs::path& data_folder, ProgressMap& map) {
   return reset_progress(data_folder, map, unix_now());
 }
 
-ProgressNote restore_progress(const fs::path& data_folder, ProgressMap& map) {
-  const ProgressNote none{ProgressNote::Kind::NothingToRestore, {}};
+ProgressNote restore_progress(const fs::path& data_folder, ProgressMap& map, bool& unreadable, uint64_t now_unix) {
+  const ProgressNote none{ProgressNote::Kind::NothingToRestore, {}, std::nullopt};
   auto listed = backup_names(data_folder);
   if (!listed || listed->empty()) return none;
   const std::vector<std::string>& names = *listed;
@@ -337,17 +373,31 @@ ProgressNote restore_progress(const fs::path& data_folder, ProgressMap& map) {
   const fs::path chosen = data_folder / path_from_utf8(last);
   auto text = read_text_file(chosen);
   if (!text) return none;
+  const fs::path progress = data_folder / kProgressFileName;
+  std::error_code ec;
+  if (!settle_unreadable(progress, nullptr, unreadable, now_unix, ec)) {
+    std::string err = error_text(ec);
+    write_log(format("could not read progress, nothing brought back: {}", err));
+    return {ProgressNote::Kind::CopyFailed, format("{}: {}", path_text(progress), err), std::nullopt};
+  }
   map = parse_progress(*text);
-  (void)save_progress(data_folder / kProgressFileName, map);
+  SaveResult saved = save_progress(progress, map);
   write_log(format("progress brought back from {}", path_text(chosen)));
-  return {ProgressNote::Kind::Restored, {}};
+  return {ProgressNote::Kind::Restored, {}, save_error_of(saved)};
 }
 
-std::string_view note_text_id(ProgressNote::Kind kind) {
-  switch (kind) {
-    case ProgressNote::Kind::Cleared: return "reset_done";
-    case ProgressNote::Kind::Restored: return "restore_done";
+ProgressNote restore_progress(const fs::path& data_folder, ProgressMap& map) {
+  bool unreadable = false;
+  return restore_progress(data_folder, map, unreadable, unix_now());
+}
+
+std::string_view note_text_id(const ProgressNote& note) {
+  const bool unsaved = note.save_error.has_value();
+  switch (note.kind) {
+    case ProgressNote::Kind::Cleared: return unsaved ? "reset_unsaved" : "reset_done";
+    case ProgressNote::Kind::Restored: return unsaved ? "restore_unsaved" : "restore_done";
     case ProgressNote::Kind::NothingToRestore: return "restore_none";
+    case ProgressNote::Kind::NothingToClear: return "reset_empty";
     case ProgressNote::Kind::CopyFailed: break;
   }
   return {};

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -39,19 +40,23 @@ struct RecordResult {
   bool operator==(const RecordResult&) const = default;
 };
 
-// The settings note that a reset or restore asks for. Cleared, Restored and NothingToRestore map to
-// the language's reset_done, restore_done and restore_none texts; CopyFailed shows `detail`, the
-// backup path and the system error ("{}: {}"), which is not translated.
+// The settings note that a reset or restore asks for. Cleared, Restored, NothingToRestore and
+// NothingToClear map to the language's reset_done, restore_done, restore_none and reset_empty texts,
+// a Cleared or Restored whose save failed to reset_unsaved and restore_unsaved; CopyFailed shows
+// `detail`, the path and the system error ("{}: {}"), which is not translated.
 struct ProgressNote {
-  enum class Kind { Cleared, CopyFailed, Restored, NothingToRestore };
+  enum class Kind { Cleared, CopyFailed, Restored, NothingToRestore, NothingToClear };
   Kind kind = Kind::NothingToRestore;
   std::string detail;
+  // The new record is in memory but progress.txt could not be written: the save's system error
+  // text. The runtime logs it and tries the save again as it does for an unlock.
+  std::optional<std::string> save_error;
   bool operator==(const ProgressNote&) const = default;
 };
 
-// The language text id of a note ("reset_done", "restore_done", "restore_none"); empty for
-// CopyFailed, whose `detail` is shown as it is.
-std::string_view note_text_id(ProgressNote::Kind kind);
+// The language text id of a note ("reset_done", "restore_done", "restore_none", "reset_empty",
+// "reset_unsaved", "restore_unsaved"); empty for CopyFailed, whose `detail` is shown as it is.
+std::string_view note_text_id(const ProgressNote& note);
 
 inline constexpr std::string_view kProgressFileName = "progress.txt";
 
@@ -72,13 +77,18 @@ struct ReadRetry {
 };
 LoadedProgress load_progress_file(const std::filesystem::path& path, ReadRetry retry = {});
 
-// save_progress for a store whose file could not be read at start (`unreadable` set): before
-// anything replaces that file it is looked at again. When it now loads, its entries are merged into
-// `map` (its unlock times win), so nothing it held is lost; when it reads but does not decode, its
-// bytes are copied as they are to a free progress.unreadable-<now>.txt beside it, which the log
-// names. Either way `unreadable` is cleared and the save goes on. When it still cannot be read, the
-// save is refused with that error, so that it is tried again later rather than destroying what
-// could not be read.
+// The rule for a progress.txt that could not be read at start (`unreadable` set), which holds for
+// every write of it: before anything replaces that file it is looked at again. When it now loads,
+// its entries are merged into `*merge_into` (its unlock times win), so nothing it held is lost;
+// when it reads but does not decode, or there is nothing to merge into, its bytes are copied as
+// they are to a free progress.unreadable-<now>.txt beside it, which the log names. Either way
+// `unreadable` is cleared and true given. When it still cannot be read, false with that error: the
+// file must not be replaced yet.
+bool settle_unreadable(const std::filesystem::path& path, ProgressMap* merge_into, bool& unreadable,
+                       uint64_t now_unix, std::error_code& error);
+// save_progress after settle_unreadable merged into `map`; refused with its error while the file
+// still cannot be read, so that it is tried again later rather than destroying what could not be
+// read.
 SaveResult save_progress_checked(const std::filesystem::path& path, ProgressMap& map, bool& unreadable,
                                  uint64_t now_unix);
 // Line by line; lines that do not read are skipped, a later line for an id replaces an earlier one.
@@ -90,15 +100,27 @@ std::string format_progress(const ProgressMap& map);
 SaveResult save_progress(const std::filesystem::path& path, const ProgressMap& map);
 // Merges one report received at wall-clock `now_unix` (0 when the clock failed).
 RecordResult record_report(ProgressMap& map, uint32_t id, uint32_t percent, uint64_t now_unix);
-// Copies progress.txt to progress.backup-<now>.txt, then clears and saves the map. When the copy
-// fails nothing is reset and the note carries the path and the error. A copy never replaces another
-// one: when that name is taken, or would not sort after the copies already there (a second reset in
-// the same second, a clock that reads 0 or went back), the copy gets the next name that does, so
-// that restore still brings back the copy made last.
+// Writes the record in memory (what the player has, unlocks whose save failed included) to
+// progress.backup-<now>.txt, then clears and saves the map. A record with no entries is not copied
+// (NothingToClear). A progress.txt unreadable at start is settled first (settle_unreadable, merged
+// into the copy); while it still cannot be read, or when the copy fails, nothing is reset and the
+// note carries the path and the error. A copy never replaces another one: when that name is taken,
+// or would not sort after the copies already there (a second reset in the same second, a clock that
+// reads 0 or went back), the copy gets the next name that does, so that restore still brings back
+// the copy made last. A failed save of the cleared record is in the note's save_error.
+ProgressNote reset_progress(const std::filesystem::path& data_folder, ProgressMap& map, bool& unreadable,
+                            uint64_t now_unix);
 ProgressNote reset_progress(const std::filesystem::path& data_folder, ProgressMap& map, uint64_t now_unix);
 ProgressNote reset_progress(const std::filesystem::path& data_folder, ProgressMap& map);
-// Brings back the copy whose name sorts last and saves it as progress.txt.
+// Brings back the copy whose name sorts last and saves it as progress.txt. A progress.txt unreadable
+// at start is first kept aside byte for byte (settle_unreadable, nothing merged: the copy replaces
+// the record on purpose); while it still cannot be read nothing is brought back and the note
+// carries the path and the error. A failed save is in the note's save_error.
+ProgressNote restore_progress(const std::filesystem::path& data_folder, ProgressMap& map, bool& unreadable,
+                              uint64_t now_unix);
 ProgressNote restore_progress(const std::filesystem::path& data_folder, ProgressMap& map);
+// True when the record has an entry that format_progress writes (a percent or an unlock).
+bool has_entries(const ProgressMap& map);
 std::size_t count_unlocked(const ProgressMap& map);
 
 // The file name a new copy gets among the copies `existing` (names of the data folder that restore

@@ -69,19 +69,36 @@ bool step_reports(RuntimeState& s, RuntimePlatform& p, Instant now) {
   return changed;
 }
 
-void try_save(RuntimeState& s, RuntimePlatform& p, Instant now) {
-  SaveResult r = save_progress_checked(s.progress_path, s.progress, s.progress_unreadable, p.unix_seconds());
-  if (r.ok()) {
-    s.progress_dirty = false;
-    s.save_retry_pause = Duration::zero();
-    return;
-  }
-  p.log(format("could not save progress: {}", r.error_text));
+// A save that failed: logged, and the record kept dirty so that it is tried again at the next
+// change and after a growing pause.
+void save_failed(RuntimeState& s, RuntimePlatform& p, Instant now, const std::string& error_text) {
+  p.log(format("could not save progress: {}", error_text));
   s.progress_dirty = true;
   s.save_retry_pause = s.save_retry_pause == Duration::zero()
                            ? Duration(kFirstSaveRetry)
                            : std::min<Duration>(s.save_retry_pause * 2, kLongestSaveRetry);
   s.save_retry_at = now + s.save_retry_pause;
+}
+
+void try_save(RuntimeState& s, RuntimePlatform& p, Instant now) {
+  SaveResult r = save_progress_checked(s.progress_path, s.progress, s.progress_unreadable, p.unix_seconds());
+  if (!r.ok()) {
+    save_failed(s, p, now, r.error_text);
+    return;
+  }
+  s.progress_dirty = false;
+  s.save_retry_pause = Duration::zero();
+  if (s.unsaved_note) {
+    // A reset or restore whose note said it was not saved yet now is: the note, while still shown,
+    // says the change is done.
+    ProgressNote done = *s.unsaved_note;
+    s.unsaved_note.reset();
+    if (s.list.note == progress_note_text(s.language, done)) {
+      done.save_error.reset();
+      set_progress_note(s.list, s.language, done);
+      s.redraw = true;
+    }
+  }
 }
 
 // 5. One save per pass that changed something.
@@ -156,10 +173,19 @@ void step_input(RuntimeState& s, RuntimePlatform& p, Instant now) {
   s.inputs.list_keys_read = list_keys;
 }
 
-void run_progress_action(RuntimeState& s, ProgressNote note, ProgressNote::Kind done) {
-  if (note.kind == done) {
-    reenter_quiet_import(s);
-    s.progress_unreadable = false;  // a reset copied the file whole; a restore replaced it on purpose
+// A reset or restore done by the store: its save failed like an unlock's is logged and tried again,
+// and its note says so until the save is done.
+void run_progress_action(RuntimeState& s, RuntimePlatform& p, Instant now, ProgressNote note) {
+  const bool changed = note.kind == ProgressNote::Kind::Cleared || note.kind == ProgressNote::Kind::Restored ||
+                       note.kind == ProgressNote::Kind::NothingToClear;
+  if (note.kind == ProgressNote::Kind::Cleared || note.kind == ProgressNote::Kind::Restored) reenter_quiet_import(s);
+  s.unsaved_note.reset();
+  if (changed && note.save_error) {
+    save_failed(s, p, now, *note.save_error);
+    s.unsaved_note = note;
+  } else if (changed) {
+    s.progress_dirty = false;
+    s.save_retry_pause = Duration::zero();
   }
   set_progress_note(s.list, s.language, note);
   s.list_items_changed = true;
@@ -182,8 +208,10 @@ void step_list(RuntimeState& s, RuntimePlatform& p, Instant now) {
     queue_preview_toast(s);
     if (s.toast && s.toast->kind == ToastRequest::Preview) drop_current_toast(s);
   }
-  if (u.reset) run_progress_action(s, reset_progress(s.data_folder, s.progress, p.unix_seconds()), ProgressNote::Kind::Cleared);
-  if (u.restore) run_progress_action(s, restore_progress(s.data_folder, s.progress), ProgressNote::Kind::Restored);
+  if (u.reset)
+    run_progress_action(s, p, now, reset_progress(s.data_folder, s.progress, s.progress_unreadable, p.unix_seconds()));
+  if (u.restore)
+    run_progress_action(s, p, now, restore_progress(s.data_folder, s.progress, s.progress_unreadable, p.unix_seconds()));
   if (u.new_key) set_list_key(s, p, *u.new_key);
   if (u.new_pad) set_pad_chord(s, p, *u.new_pad);
   s.input_hold = u.input_hold;

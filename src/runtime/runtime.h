@@ -105,8 +105,8 @@ struct RuntimeState {
   ProgressMap progress;
   std::filesystem::path progress_path;
   bool first_run = false;
-  // progress.txt was there but could not be read: the first save looks at it again before
-  // replacing it (save_progress_checked).
+  // progress.txt was there but could not be read: every write of it looks at it again before
+  // replacing it (settle_unreadable, through save_progress_checked, reset and restore).
   bool progress_unreadable = false;
   std::optional<Instant> quiet_import_deadline;
   // A failed save leaves the map unsaved; it is tried again at the next change and, so that an
@@ -114,6 +114,8 @@ struct RuntimeState {
   bool progress_dirty = false;
   Instant save_retry_at{};
   Duration save_retry_pause{};
+  // A reset or restore whose save failed, as its note reads once the save is done.
+  std::optional<ProgressNote> unsaved_note;
 
   std::deque<ToastRequest> toast_queue;
   std::optional<CurrentToast> toast;

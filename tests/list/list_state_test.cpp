@@ -363,12 +363,18 @@ TEST(ListSettings, ActionRowsAskTheRuntime) {
   EXPECT_TRUE(m.tap({vk::Enter}).test_notification);
   m.state.selection = static_cast<uint32_t>(SettingsRow::Restore);
   EXPECT_TRUE(m.tap({vk::Enter}).restore);
-  set_progress_note(m.state, 0, ProgressNote{ProgressNote::Kind::NothingToRestore, ""});
+  set_progress_note(m.state, 0, ProgressNote{ProgressNote::Kind::NothingToRestore, "", {}});
   EXPECT_EQ(m.note(), "No copy to bring back.");
-  set_progress_note(m.state, 3, ProgressNote{ProgressNote::Kind::Restored, ""});
+  set_progress_note(m.state, 3, ProgressNote{ProgressNote::Kind::Restored, "", {}});
   EXPECT_EQ(m.note(), texts(3).restore_done);
-  set_progress_note(m.state, 0, ProgressNote{ProgressNote::Kind::CopyFailed, "C:\\d\\progress.backup-5.txt: denied"});
+  set_progress_note(m.state, 0, ProgressNote{ProgressNote::Kind::CopyFailed, "C:\\d\\progress.backup-5.txt: denied", {}});
   EXPECT_EQ(m.note(), "C:\\d\\progress.backup-5.txt: denied");
+  set_progress_note(m.state, 0, ProgressNote{ProgressNote::Kind::Cleared, "", "disk full"});
+  EXPECT_EQ(m.note(), texts(0).reset_unsaved);
+  set_progress_note(m.state, 3, ProgressNote{ProgressNote::Kind::Restored, "", "disk full"});
+  EXPECT_EQ(m.note(), texts(3).restore_unsaved);
+  set_progress_note(m.state, 0, ProgressNote{ProgressNote::Kind::NothingToClear, "", {}});
+  EXPECT_EQ(m.note(), texts(0).reset_empty);
 }
 
 TEST(ListSettings, ResetNeedsASecondPressWithinFourWholeSeconds) {

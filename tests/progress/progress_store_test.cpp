@@ -288,24 +288,106 @@ TEST(ProgressReset, CopiesThenClears) {
   ProgressMap m = load_progress(dir / "progress.txt");
 
   ProgressNote note = reset_progress(dir, m, 1700000000);
-  EXPECT_EQ(note, (ProgressNote{ProgressNote::Kind::Cleared, ""}));
+  EXPECT_EQ(note, (ProgressNote{ProgressNote::Kind::Cleared, "", {}}));
   EXPECT_TRUE(m.empty());
-  EXPECT_EQ(bytes_of(dir / backup_name(1700000000)), old);
+  EXPECT_EQ(bytes_of(dir / backup_name(1700000000)), kHeader + "3 100 17\n4 50 0\n");  // the record, as saved
   EXPECT_EQ(bytes_of(dir / "progress.txt"), kHeader);
   auto lines = log.messages();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "progress reset, copy in " + path_text(dir / backup_name(1700000000)));
 }
 
-TEST(ProgressReset, WithoutAFileMakesNoCopyButStillClears) {
-  fs::path dir = fresh_dir("reset_none");
+// The copy is what the player has, not what the file says: an unlock whose save failed (or a record
+// whose file went missing) is in it.
+TEST(ProgressReset, TheCopyHoldsTheRecordInMemory) {
+  fs::path dir = fresh_dir("reset_memory");
   LogCapture log(dir);
   ProgressMap m = map_of({{9, 100, 3}});
-  EXPECT_EQ(reset_progress(dir, m, 42).kind, ProgressNote::Kind::Cleared);
+  EXPECT_EQ(reset_progress(dir, m, 42).kind, ProgressNote::Kind::Cleared);  // no file at all
   EXPECT_TRUE(m.empty());
-  EXPECT_FALSE(fs::exists(dir / backup_name(42)));
+  EXPECT_EQ(bytes_of(dir / backup_name(42)), kHeader + "9 100 3\n");
   EXPECT_EQ(bytes_of(dir / "progress.txt"), kHeader);
   EXPECT_EQ(log.messages(), std::vector<std::string>{"progress reset, copy in " + path_text(dir / backup_name(42))});
+
+  m = map_of({{3, 100, 17}});
+  ASSERT_TRUE(save_progress(dir / "progress.txt", m).ok());
+  m[5] = {100, 18};  // its save failed: only in memory
+  EXPECT_EQ(reset_progress(dir, m, 43).kind, ProgressNote::Kind::Cleared);
+  EXPECT_EQ(bytes_of(dir / backup_name(43)), kHeader + "3 100 17\n5 100 18\n");
+  ProgressMap back;
+  ASSERT_EQ(restore_progress(dir, back).kind, ProgressNote::Kind::Restored);
+  EXPECT_EQ(back, map_of({{3, 100, 17}, {5, 100, 18}}));
+}
+
+// Nothing recorded: no copy, so that restore still brings back the last real one.
+TEST(ProgressReset, AnEmptyRecordMakesNoCopy) {
+  fs::path dir = fresh_dir("reset_empty");
+  ProgressMap m = map_of({{1, 100, 5}});
+  ASSERT_EQ(reset_progress(dir, m, 100).kind, ProgressNote::Kind::Cleared);
+  LogCapture log(dir);
+  for (ProgressMap empty : {ProgressMap{}, map_of({{2, 0, 0}})}) {  // an all-zero entry is not written either
+    EXPECT_EQ(reset_progress(dir, empty, 200), (ProgressNote{ProgressNote::Kind::NothingToClear, "", {}}));
+    EXPECT_TRUE(empty.empty());
+  }
+  EXPECT_FALSE(fs::exists(dir / backup_name(200)));
+  EXPECT_FALSE(fs::exists(dir / backup_name(101)));
+  EXPECT_EQ(log.messages(), std::vector<std::string>(2, "progress reset: nothing recorded, no copy made"));
+  ProgressMap back;
+  ASSERT_EQ(restore_progress(dir, back).kind, ProgressNote::Kind::Restored);
+  EXPECT_EQ(back, map_of({{1, 100, 5}}));
+}
+
+// A progress.txt that could not be read at start is looked at again before a reset or restore
+// replaces it: what now reads goes into a reset's copy; what does not is kept aside byte for byte
+// first (by a restore even when it reads: the copy replaces the record on purpose); while it still
+// cannot be read, nothing is done.
+TEST(ProgressReset, ARecordUnreadableAtStartIsSettledFirst) {
+  const std::string bad16("\xFF\xFE" "1\0 \0\x00\xD8", 8);
+  const std::string reads = kHeader + "7 100 70\n";
+  struct Case {
+    const char* what;
+    bool restore;
+    std::string file;  // empty: a folder stands there, which cannot be read
+    std::string copy_after;
+    std::string progress_after;
+    bool kept_aside;
+  } cases[] = {
+      {"reset, reads now", false, reads, kHeader + "7 100 70\n8 100 80\n", kHeader, false},
+      {"reset, still undecodable", false, bad16, kHeader + "8 100 80\n", kHeader, true},
+      {"reset, still not readable", false, "", "", "", false},
+      {"restore, reads now", true, reads, kHeader + "2 100 20\n", kHeader + "2 100 20\n", true},
+      {"restore, still undecodable", true, bad16, kHeader + "2 100 20\n", kHeader + "2 100 20\n", true},
+      {"restore, still not readable", true, "", kHeader + "2 100 20\n", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::path dir = fresh_dir("settle");
+    if (c.file.empty()) {
+      fs::create_directories(dir / "progress.txt" / "inside");
+    } else {
+      write_bytes(dir / "progress.txt", c.file);
+    }
+    if (c.restore) write_bytes(dir / backup_name(50), kHeader + "2 100 20\n");
+    ProgressMap m = map_of({{8, 100, 80}});
+    bool unreadable = true;
+    ProgressNote note = c.restore ? restore_progress(dir, m, unreadable, 60) : reset_progress(dir, m, unreadable, 60);
+    const fs::path copy = dir / backup_name(c.restore ? 50 : 60);
+    if (c.file.empty()) {
+      EXPECT_EQ(note.kind, ProgressNote::Kind::CopyFailed);
+      EXPECT_EQ(note.detail.rfind(path_text(dir / "progress.txt") + ": ", 0), 0u) << note.detail;
+      EXPECT_TRUE(unreadable);
+      EXPECT_EQ(m, map_of({{8, 100, 80}}));
+      EXPECT_TRUE(fs::is_directory(dir / "progress.txt"));
+      EXPECT_EQ(bytes_of(copy), c.copy_after.empty() ? std::nullopt : std::optional<std::string>(c.copy_after));
+      continue;
+    }
+    EXPECT_EQ(note.kind, c.restore ? ProgressNote::Kind::Restored : ProgressNote::Kind::Cleared);
+    EXPECT_FALSE(unreadable);
+    EXPECT_EQ(bytes_of(copy), c.copy_after);
+    EXPECT_EQ(bytes_of(dir / "progress.txt"), c.progress_after);
+    EXPECT_EQ(bytes_of(dir / "progress.unreadable-60.txt"),
+              c.kept_aside ? std::optional<std::string>(c.file) : std::nullopt);
+  }
 }
 
 TEST(ProgressReset, AFailedCopyResetsNothing) {
@@ -383,7 +465,7 @@ TEST(ProgressRestore, BringsBackTheCopyThatSortsLast) {
   ProgressMap m = map_of({{50, 100, 1}});
 
   ProgressNote note = restore_progress(dir, m);
-  EXPECT_EQ(note, (ProgressNote{ProgressNote::Kind::Restored, ""}));
+  EXPECT_EQ(note, (ProgressNote{ProgressNote::Kind::Restored, "", {}}));
   EXPECT_EQ(m, map_of({{2, 100, 6}, {3, 40, 0}}));
   EXPECT_EQ(bytes_of(dir / "progress.txt"), kHeader + "2 100 6\n3 40 0\n");
   EXPECT_EQ(log.messages(),

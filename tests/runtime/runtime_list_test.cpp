@@ -302,6 +302,81 @@ TEST(RuntimeListSettings, ResetTwiceKeepsACopyAndRestoreBringsItBack) {
   EXPECT_EQ(s.list.note, std::string(texts(0).restore_done));
 }
 
+// A reset and a restore whose save fails say so, are logged as an unlock's failed save is, and are
+// saved once the folder can be written again; the reset's copy has the unlock whose save had failed.
+TEST(RuntimeListSettings, AResetAndARestoreWhoseSaveFailsAreSavedLater) {
+  Loop loop("list_reset_unsaved", kThreeUnlocked);
+  RuntimeState& s = loop.start();
+  auto& p = loop.platform;
+  p.unix = 1'760'000'123;
+  const fs::path blocker = loop.folder / "progress.tmp" / "blocker";
+  auto failures = [&] {
+    return std::count_if(p.logs.begin(), p.logs.end(),
+                         [](const std::string& l) { return l.rfind("could not save progress: ", 0) == 0; });
+  };
+  fs::create_directories(blocker);  // no save can write its temporary file
+  loop.report(4, 100);
+  loop.pass();
+  ASSERT_EQ(failures(), 1);
+  open_settings_row(loop, SettingsRow::Reset);
+  tap(loop, {vk::Enter});
+  tap(loop, {vk::Enter});
+  EXPECT_TRUE(s.progress.empty());
+  EXPECT_EQ(s.list.note, std::string(texts(0).reset_unsaved));
+  EXPECT_EQ(failures(), 2);
+  EXPECT_TRUE(s.progress_dirty);
+  EXPECT_EQ(read_all(loop.folder / "progress.txt"), kThreeUnlocked);
+  EXPECT_EQ(read_all(loop.folder / "progress.backup-1760000123.txt"),
+            std::string(kThreeUnlocked) + "4 100 1760000123\n");
+
+  fs::remove_all(loop.folder / "progress.tmp");
+  p.advance(11s);  // past the retry pause, which grew with each failure
+  loop.pass();  // the retry comes by itself
+  EXPECT_FALSE(s.progress_dirty);
+  EXPECT_EQ(read_all(loop.folder / "progress.txt"), "# id percent unlocked_unix\n");
+  EXPECT_EQ(s.list.note, std::string(texts(0).reset_done));
+  EXPECT_EQ(failures(), 2);
+
+  fs::create_directories(blocker);
+  tap(loop, {vk::Down});
+  tap(loop, {vk::Enter});
+  EXPECT_EQ(s.progress.size(), 4u);
+  EXPECT_EQ(s.list.note, std::string(texts(0).restore_unsaved));
+  EXPECT_EQ(failures(), 3);
+  EXPECT_EQ(read_all(loop.folder / "progress.txt"), "# id percent unlocked_unix\n");
+  fs::remove_all(loop.folder / "progress.tmp");
+  p.advance(6s);
+  loop.pass();
+  EXPECT_FALSE(s.progress_dirty);
+  EXPECT_EQ(read_all(loop.folder / "progress.txt"), std::string(kThreeUnlocked) + "4 100 1760000123\n");
+  EXPECT_EQ(s.list.note, std::string(texts(0).restore_done));
+}
+
+// A record that could not be read at start is kept aside before a restore replaces it; a reset of
+// an empty record makes no copy and says so.
+TEST(RuntimeListSettings, ARestoreKeepsAnUnreadableRecordAsideAndAnEmptyResetCopiesNothing) {
+  const std::string bad16("\xFF\xFE" "1\0 \0\x00\xD8", 8);
+  Loop loop("list_restore_unreadable", bad16);
+  test::write_all(loop.folder / "progress.backup-1700000000.txt", kThreeUnlocked);
+  RuntimeState& s = loop.start();
+  loop.platform.unix = 1'760'000'200;
+  ASSERT_TRUE(s.progress_unreadable);
+  open_settings_row(loop, SettingsRow::Restore);
+  tap(loop, {vk::Enter});
+  EXPECT_EQ(s.list.note, std::string(texts(0).restore_done));
+  EXPECT_EQ(read_all(loop.folder / "progress.unreadable-1760000200.txt"), bad16);
+  EXPECT_EQ(read_all(loop.folder / "progress.txt"), kThreeUnlocked);
+
+  Loop empty("list_reset_empty", "# id percent unlocked_unix\n");
+  RuntimeState& e = empty.start();
+  empty.platform.unix = 1'760'000'300;
+  open_settings_row(empty, SettingsRow::Reset);
+  tap(empty, {vk::Enter});
+  tap(empty, {vk::Enter});
+  EXPECT_EQ(e.list.note, std::string(texts(0).reset_empty));
+  EXPECT_FALSE(fs::exists(empty.folder / "progress.backup-1760000300.txt"));
+}
+
 TEST(RuntimeListSettings, ACapturedChordBecomesTheListKey) {
   Loop loop("list_capture", "# id percent unlocked_unix\n");
   RuntimeState& s = loop.start();
