@@ -81,7 +81,7 @@ void open_list(ListState& s, const ListContext& c, ListUpdate& out, Instant now)
   s.seen_selection = s.selection;
   s.reset_armed.reset();
   s.note.reset();
-  s.hold_latch = false;
+  s.hold_latched = InputSnapshot{};
   out.opened = true;
   out.redraw = true;
 }
@@ -90,7 +90,6 @@ void close_list(ListState& s, ListUpdate& out) {
   s.open = false;
   s.note.reset();
   s.reset_armed.reset();
-  s.hold_latch = true;
   drop_captures(s);
   out.closed = true;
   out.redraw = true;
@@ -280,8 +279,6 @@ void update_hint(ListState& s, const Edges& edge, bool chord_became_held, ListUp
   }
 }
 
-bool anything_held(const ListInputs& in) { return in.now_down.keys.any() || in.now_down.pad() != 0; }
-
 }  // namespace
 
 uint32_t rows_per_page(ThemeId theme) { return theme == ThemeId::own ? 16 : 10; }
@@ -367,9 +364,23 @@ ListUpdate update_list(ListState& s, const ListInputs& in, const ListContext& c)
     s.seen_selection = s.selection;
   }
 
-  const bool held = anything_held(in);
-  if (s.hold_latch && !held) s.hold_latch = false;
-  out.input_hold = in.focused && (s.open || (s.hold_latch && held));
+  // Each latched key or button is let go for good once it is up; what closed the list is latched.
+  const InputSnapshot& down = in.now_down;
+  auto keep_down = [&](InputSnapshot& held) {
+    held.keys &= down.keys;
+    held.xinput = static_cast<PadButtons>(held.xinput & down.xinput);
+    held.playstation = static_cast<PadButtons>(held.playstation & down.playstation);
+  };
+  if (out.opened) s.held_since_open = down;
+  keep_down(s.held_since_open);
+  if (out.closed) {
+    s.hold_latched.keys = down.keys & ~s.held_since_open.keys;
+    s.hold_latched.xinput = static_cast<PadButtons>(down.xinput & ~s.held_since_open.xinput);
+    s.hold_latched.playstation = static_cast<PadButtons>(down.playstation & ~s.held_since_open.playstation);
+  } else {
+    keep_down(s.hold_latched);
+  }
+  out.input_hold = in.focused && (s.open || s.hold_latch());
   return out;
 }
 

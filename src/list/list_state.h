@@ -71,7 +71,12 @@ struct ListState {
   std::optional<ResetArm> reset_armed;
   Instant open_instant{};
   Instant change_instant{};
-  bool hold_latch = false;
+  // What has been down on every pass since the list opened: no press of the list's (a key held since
+  // before, a device that reports a button as always pressed).
+  InputSnapshot held_since_open;
+  // What was pressed while the list was open and still down as it closed: the game's input stays
+  // held until each of them is let go, so the keys that closed the list do not reach the game.
+  InputSnapshot hold_latched;
 
   // Bookkeeping between passes.
   bool chord_was_held = false;
@@ -81,6 +86,7 @@ struct ListState {
   uint32_t seen_row = 0;
   uint32_t seen_selection = 0;
 
+  bool hold_latch() const { return hold_latched.keys.any() || hold_latched.pad() != 0; }
   bool capturing() const { return key_capture.has_value() || pad_capture.has_value(); }
   // While a key capture runs the runtime reads every capturable key, not only the list's own.
   bool wants_all_keys() const { return key_capture.has_value(); }

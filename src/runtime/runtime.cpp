@@ -160,7 +160,7 @@ void step_input(RuntimeState& s, RuntimePlatform& p, Instant now) {
   s.inputs.down.playstation = static_cast<PadButtons>(pads.playstation & 0xFFFF);
   const bool chord_held = key_chord_held(s.settings.key, true, [&](uint8_t k) { return keys.test(k); }) ||
                           pad_chord_held(s.settings.pad, s.inputs.down.pad());
-  const bool list_keys = s.list.open || s.list.hold_latch || chord_held;
+  const bool list_keys = s.list.open || s.list.hold_latch() || chord_held;
   if (list_keys) {
     for (uint8_t k : kListKeys) {
       if (!keys.test(k) && p.key_down(k)) keys.set(k);
@@ -214,10 +214,12 @@ void step_list(RuntimeState& s, RuntimePlatform& p, Instant now) {
     run_progress_action(s, p, now, restore_progress(s.data_folder, s.progress, s.progress_unreadable, p.unix_seconds()));
   if (u.new_key) set_list_key(s, p, *u.new_key);
   if (u.new_pad) set_pad_chord(s, p, *u.new_pad);
-  s.input_hold = u.input_hold;
+  // An open list holds the game's input only while it is shown: over an area too small to draw in
+  // it is invisible, and the game must not seem to ignore its player.
+  s.input_hold = u.input_hold && (!s.list.open || s.client.usable);
 }
 
-// 10. The input hold: on while the list is open, and after closing until everything is let go.
+// 10. The input hold: on while the list is shown, and after closing until what closed it is let go.
 void step_input_hold(RuntimeState& s, RuntimePlatform& p) { p.publish_input_hold(s.input_hold); }
 
 // 11. Other overlays of the process stay out of the way while the list is shown.

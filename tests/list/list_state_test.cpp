@@ -113,7 +113,7 @@ TEST(ListOpenClose, OpeningKeepsThePlaceAndClearsNoteAndConfirmation) {
   EXPECT_EQ(m.state.change_instant, at);
 }
 
-TEST(ListHold, HeldWhileOpenAndAfterClosingUntilEverythingIsLetGo) {
+TEST(ListHold, HeldWhileOpenAndAfterClosingUntilWhatClosedItIsLetGo) {
   struct Pass {
     std::vector<uint8_t> keys;
     PadButtons pads;
@@ -128,14 +128,26 @@ TEST(ListHold, HeldWhileOpenAndAfterClosingUntilEverythingIsLetGo) {
       {{vk::Esc}, 0, true, false, true},  // closed, Esc still down
       {{vk::Esc}, 0, true, false, true},
       {{vk::Esc, vk::Shift}, 0, true, false, true},
-      {{vk::Shift}, 0, true, false, true},
-      {{}, 0, true, false, false},        // all let go: latch cleared
+      {{vk::Shift}, 0, true, false, false},  // Esc let go; Shift, pressed after closing, holds nothing
+      {{}, 0, true, false, false},
       {{vk::Up}, 0, true, false, false},  // a key pressed later holds nothing
       {{vk::F11}, 0, true, true, true},
       {{}, pad::B, true, false, true},  // closed by pad B, held while B is down
       {{}, 0, true, false, false},
       {{vk::F11}, 0, true, true, true},
       {{vk::F11}, 0, false, false, false},  // focus lost: closed, nothing held for a game in the background
+      // A button reported as always down (a wheel's gear switch, a remapper's pad) was no press of
+      // the list's: once the key that closed it is up, the game has its input back.
+      {{}, pad::A, true, false, false},
+      {{vk::F11}, pad::A, true, true, true},
+      {{}, pad::A, true, true, true},
+      {{vk::Esc}, pad::A, true, false, true},
+      {{}, pad::A, true, false, false},
+      {{}, pad::A | pad::X, true, false, false},
+      {{vk::F11}, pad::A, true, true, true},
+      {{}, pad::A | pad::B, true, false, true},  // closed by B, which the list saw pressed
+      {{}, pad::A | pad::B, true, false, true},
+      {{}, pad::A, true, false, false},
   };
   Machine m;
   int i = 0;

@@ -290,6 +290,31 @@ TEST(RuntimePacing, FastWhileSomethingMovesElseIdle) {
   EXPECT_EQ(loop.pass(), Duration(40ms));
 }
 
+// Over a game window too small to draw the list in (100 pixels), the open list is invisible: the
+// game keeps its input, and gets the hold back once the list can show.
+TEST(RuntimeList, AListOverATooSmallWindowHoldsNothing) {
+  Loop loop("list_small", "# id percent unlocked_unix\n");
+  RuntimeState& s = loop.start();
+  auto& p = loop.platform;
+  p.area.width = 100;
+  p.area.height = 100;
+  p.area.usable = area_usable(100, 100);
+  ASSERT_FALSE(p.area.usable);
+  p.keys.set(vk::F11);
+  loop.pass();
+  p.keys.reset(vk::F11);
+  loop.pass();
+  ASSERT_TRUE(s.list.open);
+  EXPECT_FALSE(s.list_window.shown);
+  EXPECT_FALSE(p.holds.back());
+  p.area.width = 101;
+  p.area.height = 101;
+  p.area.usable = area_usable(101, 101);
+  loop.pass();
+  EXPECT_TRUE(s.list_window.shown);
+  EXPECT_TRUE(p.holds.back());
+}
+
 TEST(RuntimeList, ChordTogglesOnPressAndHoldOutlastsClosing) {
   Loop loop("list_hold", "# id percent unlocked_unix\n");
   RuntimeState& s = loop.start();
