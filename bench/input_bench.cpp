@@ -16,7 +16,7 @@
 
 #include "block/hold_detours.h"
 #include "input/pad_devices.h"
-#include "runtime/platform_hold.h"
+#include "block/hold_flag.h"
 
 namespace {
 

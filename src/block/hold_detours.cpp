@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "block/thread_id.h"
-#include "runtime/platform_hold.h"
+#include "block/hold_flag.h"
 
 namespace ach {
 

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <mutex>
 
 #include "base/ascii.h"
 #include "base/utf.h"
@@ -102,8 +103,14 @@ class WinHoldPlatform final : public HoldPlatform {
 std::unique_ptr<HoldPlatform> make_process_hold_platform() { return std::make_unique<WinHoldPlatform>(); }
 
 bool write_inline_jump_here(uint64_t target, uint64_t detour) noexcept {
-  WinCodeMemory code;
-  return write_inline_jump(code, target, detour);
+  try {
+    // The same lock as the slot swaps: the jump's page may hold slots another thread rewrites.
+    std::lock_guard<std::mutex> held(code_write_lock());
+    WinCodeMemory code;
+    return write_inline_jump(code, target, detour);
+  } catch (...) {
+    return false;  // the lock could not be taken: nothing written
+  }
 }
 
 void run_input_hold_thread(LogFn log) noexcept {

@@ -172,8 +172,14 @@ MemoryFacts query_memory(uint64_t address) {
   return f;
 }
 
+std::mutex& code_write_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
 std::optional<uint64_t> swap_slot(uint64_t slot_address, uint64_t new_target) {
   if (slot_address <= 0xFFFF) return std::nullopt;
+  std::lock_guard<std::mutex> held(code_write_lock());
   void* slot = reinterpret_cast<void*>(static_cast<uintptr_t>(slot_address));
   MEMORY_BASIC_INFORMATION mbi{};
   if (VirtualQuery(slot, &mbi, sizeof mbi) == 0 || mbi.State != MEM_COMMIT || (mbi.Protect & PAGE_GUARD))

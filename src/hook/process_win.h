@@ -3,6 +3,7 @@
 // faulting, and the one pointer-sized write that redirects an import slot. The game input hold
 // uses the same pieces.
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,8 +35,15 @@ std::vector<ModuleInfo> enumerate_modules();
 
 MemoryFacts query_memory(uint64_t address);
 
-// Redirects one 8-byte slot: makes it writable, checks it reads, swaps the value in one aligned
-// store, restores the protection and flushes the instruction cache. Gives the value it held.
+// Held around every change of page protection and write of code or an import slot in this
+// process: the hook thread, the input-hold thread and the runtime thread all rewrite slots, which
+// can share a page. Without it one thread restores the read-only protection under another's store
+// (an access violation in the game), or restores the writable one it found (a page left writable).
+std::mutex& code_write_lock();
+
+// Redirects one 8-byte slot under code_write_lock: makes it writable, checks it reads, swaps the
+// value in one aligned store, restores the protection and flushes the instruction cache. Gives the
+// value it held.
 std::optional<uint64_t> swap_slot(uint64_t slot_address, uint64_t new_target);
 
 // A command line split as the C runtime splits it (the program name first).

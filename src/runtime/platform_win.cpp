@@ -10,7 +10,7 @@
 #include "input/pad_input_win.h"
 #include "lang/lang.h"
 #include "progress/progress_store.h"
-#include "runtime/platform_hold.h"
+#include "block/hold_flag.h"
 #include "win/overlay_win.h"
 
 namespace ach {

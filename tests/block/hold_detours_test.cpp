@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "block/thread_id.h"
-#include "runtime/platform_hold.h"
+#include "block/hold_flag.h"
 
 namespace ach {
 namespace {

@@ -13,7 +13,7 @@
 #include "block/hold_detours.h"
 #include "block/input_hold_win.h"
 #include "block/thread_id.h"
-#include "runtime/platform_hold.h"
+#include "block/hold_flag.h"
 
 #define ACH_WIDEN2(x) L##x
 #define ACH_WIDEN(x) ACH_WIDEN2(x)

@@ -121,6 +121,60 @@ TEST(SwapSlot, WritesOneSlotAndRestoresItsProtection) {
   VirtualFree(reserved, 0, MEM_RELEASE);
 }
 
+// Slot writes of the hook thread, the input-hold thread and the runtime thread can meet on one
+// page. Without one lock around each protection change and write, one thread restores the read-only
+// protection under another's store (an access violation in the game) or restores the writable one
+// it found (a page left writable for good).
+std::atomic<uintptr_t> g_swap_page{0};
+std::atomic<int> g_swap_faults{0};
+
+LONG CALLBACK count_swap_fault(EXCEPTION_POINTERS* e) {
+  const EXCEPTION_RECORD* r = e->ExceptionRecord;
+  const uintptr_t page = g_swap_page.load();
+  if (r->ExceptionCode != EXCEPTION_ACCESS_VIOLATION || r->NumberParameters < 2 || page == 0 ||
+      r->ExceptionInformation[1] < page || r->ExceptionInformation[1] >= page + 4096)
+    return EXCEPTION_CONTINUE_SEARCH;
+  // Counted, and the store let through, so that the test reports instead of ending.
+  g_swap_faults.fetch_add(1);
+  DWORD old = 0;
+  VirtualProtect(reinterpret_cast<void*>(page), 4096, PAGE_READWRITE, &old);
+  return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+TEST(SwapSlot, FourThreadsOnOnePageNeverFaultAndLeaveItsProtection) {
+  auto* page = static_cast<uint64_t*>(VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+  ASSERT_TRUE(page);
+  DWORD old = 0;
+  VirtualProtect(page, 4096, PAGE_READONLY, &old);
+  g_swap_page = reinterpret_cast<uintptr_t>(page);
+  g_swap_faults = 0;
+  void* handler = AddVectoredExceptionHandler(1, count_swap_fault);
+  constexpr int kThreads = 4;
+  constexpr uint64_t kSwaps = 100000;
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      const uint64_t slot = reinterpret_cast<uintptr_t>(&page[t * 8]);
+      uint64_t last = 0;
+      for (uint64_t i = 1; i <= kSwaps; ++i) {
+        const uint64_t value = (static_cast<uint64_t>(t) << 32) | i;
+        auto was = swap_slot(slot, value);
+        if (!was || *was != last) wrong.fetch_add(1);
+        last = value;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  RemoveVectoredExceptionHandler(handler);
+  g_swap_page = 0;
+  EXPECT_EQ(g_swap_faults.load(), 0) << "stores that met a read-only page";
+  EXPECT_EQ(protection_of(page), DWORD{PAGE_READONLY}) << "the page's protection at the end";
+  EXPECT_EQ(wrong.load(), 0) << "swaps that did not give the value the thread had written";
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(page[t * 8], (static_cast<uint64_t>(t) << 32) | kSwaps);
+  VirtualFree(page, 0, MEM_RELEASE);
+}
+
 TEST(ProcessMemory, ReadsWithoutFaultingAndKnowsItsModules) {
   HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
   MemoryImageReader k32(reinterpret_cast<uintptr_t>(kernel32));

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/platform_hold.h"
+#include "block/hold_flag.h"
 #include "runtime/platform_win.h"
 
 namespace ach {

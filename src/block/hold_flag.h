@@ -2,7 +2,7 @@
 // The hold flag of the game input detours: one process-wide byte, written by the runtime thread
 // once per pass and read without a lock by the detours on any thread (a pass of delay is
 // harmless); non-zero means the game's keyboard and pad reads see nothing pressed.
-// Header-only so that the detours can read it without linking the runtime.
+// Header-only, beside the detours that read it; the runtime includes it to publish the flag.
 #include <atomic>
 #include <cstdint>
 
