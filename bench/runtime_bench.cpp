@@ -24,7 +24,8 @@ struct IdlePlatform final : RuntimePlatform {
   void sleep_for(Duration d) override { clock += d; }
   void log(std::string_view) override { ++logs; }
   void mark_input_bypass() override {}
-  void create_overlay_windows() override {}
+  std::string create_overlay_windows(WindowId) override { return {}; }
+  std::optional<bool> exclusive_full_screen() override { return false; }
   std::optional<std::filesystem::path> library_folder() override { return std::nullopt; }
   std::vector<std::string> preferred_ui_languages() override { return {"en-US"}; }
   void start_pad_threads() override {}

@@ -60,8 +60,14 @@ class RuntimePlatform {
 
   // Thread start: lets this thread's own key and pad reads pass the game input hold.
   virtual void mark_input_bypass() = 0;
-  // Registers the window class and creates the toast window, then the list window.
-  virtual void create_overlay_windows() = 0;
+  // Registers the window class and creates the toast window, then the list window, once the game
+  // window is known: this thread first takes the game window's DPI awareness, where the system has
+  // one, so the overlay is drawn in the game's own pixels. Returns the line to log about it (empty
+  // for none).
+  virtual std::string create_overlay_windows(WindowId game_window) = 0;
+  // Whether the system reports a full-screen exclusive Direct3D application now; nothing when it
+  // cannot say.
+  virtual std::optional<bool> exclusive_full_screen() = 0;
   // The folder that holds this library, when it can be found.
   virtual std::optional<std::filesystem::path> library_folder() = 0;
   // The Windows user's preferred display languages, in order.

@@ -74,7 +74,12 @@ class WindowsRuntimePlatform final : public RuntimePlatform {
 
   void mark_input_bypass() override { mark_input_bypass_thread(GetCurrentThreadId()); }
 
-  void create_overlay_windows() override { windows_ = ach::create_overlay_windows(); }
+  std::string create_overlay_windows(WindowId game_window) override {
+    std::string line = adopt_dpi_awareness_of(as_hwnd(game_window));
+    windows_ = ach::create_overlay_windows();
+    return line;
+  }
+  std::optional<bool> exclusive_full_screen() override { return exclusive_full_screen_now(); }
 
   std::optional<std::filesystem::path> library_folder() override {
     auto file = own_module_file();

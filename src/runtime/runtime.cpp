@@ -41,6 +41,17 @@ void step_game_window(RuntimeState& s, RuntimePlatform& p, Instant now) {
   s.game_window = p.find_game_window();
   s.last_window_search = now;
   s.searched_once = true;
+  if (s.game_window != 0 && !s.windows_made) {
+    // Made for the game window, in its DPI awareness, not before there is one.
+    s.windows_made = true;
+    const std::string line = p.create_overlay_windows(s.game_window);
+    if (!line.empty()) p.log(line);
+  }
+  if (s.game_window != 0) {
+    if (std::optional<std::string> line = s.full_screen.update(p.exclusive_full_screen())) p.log(*line);
+  } else {
+    s.full_screen.forget();
+  }
   p.hold_late_pad_library();
   if (s.overlays_hidden) {
     std::vector<WindowId> found;
@@ -455,7 +466,6 @@ RuntimeState runtime_start(RuntimePlatform& p, ReportReceiver reports, std::file
   s.reports = std::move(reports);
 
   p.mark_input_bypass();
-  p.create_overlay_windows();
 
   // A missing, partial or hand-edited file is rewritten at once in the full form.
   s.settings = load_settings(s.data_folder).value_or(default_settings());

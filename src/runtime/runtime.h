@@ -21,6 +21,7 @@
 #include "progress/progress_store.h"
 #include "progress/report.h"
 #include "runtime/game_reader.h"
+#include "runtime/notices.h"
 #include "runtime/platform.h"
 #include "settings/settings.h"
 #include "sound/sound.h"
@@ -124,6 +125,8 @@ struct RuntimeState {
   WindowId game_window = 0;
   Instant last_window_search{};
   bool searched_once = false;
+  bool windows_made = false;  // the overlay windows, made once the game window is first found
+  FullScreenWatch full_screen;
   ClientArea client{};
   bool focused = false;
 

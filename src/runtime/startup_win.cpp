@@ -15,6 +15,7 @@
 #include "progress/report.h"
 #include "runtime/data_folder.h"
 #include "runtime/migration.h"
+#include "runtime/notices.h"
 #include "runtime/runtime_thread.h"
 #include "runtime/startup.h"
 
@@ -76,6 +77,25 @@ void pin_module() {
                      reinterpret_cast<LPCWSTR>(&pin_module), &self);
 }
 
+// The process's mitigation policies on code changes (Windows 8 and later; looked up by name so the
+// library still loads where kernel32 lacks the call). All false when they cannot be read.
+CodePolicy read_code_policy() {
+  using QueryFn = BOOL(WINAPI*)(HANDLE, PROCESS_MITIGATION_POLICY, PVOID, SIZE_T);
+  CodePolicy out;
+  HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
+  auto query = kernel32 ? reinterpret_cast<QueryFn>(
+                              reinterpret_cast<void*>(GetProcAddress(kernel32, "GetProcessMitigationPolicy")))
+                        : nullptr;
+  if (!query) return out;
+  PROCESS_MITIGATION_DYNAMIC_CODE_POLICY code{};
+  if (query(GetCurrentProcess(), ProcessDynamicCodePolicy, &code, sizeof code))
+    out.dynamic_code_prohibited = code.ProhibitDynamicCode != 0;
+  PROCESS_MITIGATION_CONTROL_FLOW_GUARD_POLICY guard{};
+  if (query(GetCurrentProcess(), ProcessControlFlowGuardPolicy, &guard, sizeof guard))
+    out.strict_control_flow_guard = guard.StrictMode != 0;
+  return out;
+}
+
 void run_startup(bool install_hooks) {
   pin_module();
   EnvFn env = &process_env;
@@ -86,6 +106,7 @@ void run_startup(bool install_hooks) {
   open_log(data.path / "achievements.log");
   write_log(startup_banner(process_name()));
   write_log(format("data folder: {} ({})", path_text(data.path), data.label));
+  if (std::optional<std::string> line = code_change_refusal_line(read_code_policy())) write_log(*line);
 
   migrate_data_folder(data.path, local_app_data(env), LogFn(&write_log));
 

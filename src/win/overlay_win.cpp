@@ -55,7 +55,75 @@ BOOL CALLBACK overlay_search_step(HWND window, LPARAM param) {
   return TRUE;
 }
 
+// The DPI awareness contexts (Windows 10 1607 and later), looked up by name so that the library
+// still loads where user32 lacks them.
+struct DpiCalls {
+  using WindowContextFn = DPI_AWARENESS_CONTEXT(WINAPI*)(HWND);
+  using SetThreadFn = DPI_AWARENESS_CONTEXT(WINAPI*)(DPI_AWARENESS_CONTEXT);
+  using GetThreadFn = DPI_AWARENESS_CONTEXT(WINAPI*)();
+  using EqualFn = BOOL(WINAPI*)(DPI_AWARENESS_CONTEXT, DPI_AWARENESS_CONTEXT);
+  WindowContextFn window_context = nullptr;
+  SetThreadFn set_thread = nullptr;
+  GetThreadFn thread_context = nullptr;
+  EqualFn equal = nullptr;
+
+  DpiCalls() {
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    if (!user32) return;
+    auto find = [&](const char* name) { return reinterpret_cast<void*>(GetProcAddress(user32, name)); };
+    window_context = reinterpret_cast<WindowContextFn>(find("GetWindowDpiAwarenessContext"));
+    set_thread = reinterpret_cast<SetThreadFn>(find("SetThreadDpiAwarenessContext"));
+    thread_context = reinterpret_cast<GetThreadFn>(find("GetThreadDpiAwarenessContext"));
+    equal = reinterpret_cast<EqualFn>(find("AreDpiAwarenessContextsEqual"));
+  }
+  bool usable() const { return window_context && set_thread && thread_context && equal; }
+
+  const char* name(DPI_AWARENESS_CONTEXT context) const {
+    if (!context) return "unknown";
+    static const struct {
+      DPI_AWARENESS_CONTEXT context;
+      const char* name;
+    } known[] = {
+        {DPI_AWARENESS_CONTEXT_UNAWARE, "unaware"},
+        {DPI_AWARENESS_CONTEXT_SYSTEM_AWARE, "system aware"},
+        {DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE, "per-monitor"},
+        {DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2, "per-monitor v2"},
+        {DPI_AWARENESS_CONTEXT_UNAWARE_GDISCALED, "unaware, GDI scaled"},
+    };
+    for (const auto& k : known)
+      if (equal(context, k.context)) return k.name;
+    return "unknown";
+  }
+};
+
 }  // namespace
+
+std::string adopt_dpi_awareness_of(HWND game_window) {
+  static const DpiCalls dpi;
+  if (!dpi.usable()) return "overlay windows made for the game window: this system has no DPI awareness contexts";
+  const DPI_AWARENESS_CONTEXT game = dpi.window_context(game_window);
+  // A context the thread cannot take leaves it as it was; the line then shows the difference.
+  if (game) dpi.set_thread(game);
+  const DPI_AWARENESS_CONTEXT ours = dpi.thread_context();
+  return std::string("overlay windows made for the game window: DPI awareness ") + dpi.name(game) +
+         ", the overlay's " + dpi.name(ours);
+}
+
+std::optional<bool> exclusive_full_screen_now() {
+  // shell32 is loaded once, on first use on the runtime thread, rather than with the library.
+  using QueryFn = HRESULT(WINAPI*)(int*);
+  static const QueryFn query = [] {
+    HMODULE shell32 = LoadLibraryW(L"shell32.dll");
+    return shell32 ? reinterpret_cast<QueryFn>(
+                         reinterpret_cast<void*>(GetProcAddress(shell32, "SHQueryUserNotificationState")))
+                   : nullptr;
+  }();
+  if (!query) return std::nullopt;
+  int state = 0;
+  if (query(&state) != S_OK) return std::nullopt;
+  constexpr int kRunningD3dFullScreen = 3;  // QUNS_RUNNING_D3D_FULL_SCREEN
+  return state == kRunningD3dFullScreen;
+}
 
 OverlayWindows create_overlay_windows() {
   HINSTANCE module = GetModuleHandleW(nullptr);

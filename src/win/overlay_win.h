@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "win/overlay.h"
@@ -18,6 +20,15 @@ struct OverlayWindows {
 // Registers the class (a failure such as an existing registration is ignored) and creates the
 // toast window and then the list window, invisible, owned by the process's main module.
 OverlayWindows create_overlay_windows();
+// Gives this thread the game window's DPI awareness context, so that the overlay's windows made
+// after it are drawn in the game's own pixels and its coordinates are the game's; where the system
+// has no such contexts, the thread stays as it is. Returns the line that names both, e.g.
+// "overlay windows made for the game window: DPI awareness per-monitor v2, the overlay's per-monitor v2".
+std::string adopt_dpi_awareness_of(HWND game_window);
+// Whether the system reports a full-screen exclusive Direct3D application now
+// (SHQueryUserNotificationState); nothing when it cannot say.
+std::optional<bool> exclusive_full_screen_now();
+
 // Whether a window is one of the two created above (the window searches skip them).
 bool is_overlay_window(HWND window);
 // Destroys the two windows if this thread made them (a runtime whose start failed).

@@ -26,6 +26,10 @@ struct FakePlatform : RuntimePlatform {
   PadsNow pads;
 
   int windows_created = 0;
+  WindowId windows_made_for = 0;
+  std::string dpi_line;  // what the platform says when it makes the windows
+  std::optional<bool> full_screen = false;  // the system's answer: exclusive full screen or not
+  int full_screen_asked = 0;
   int bypass_marked = 0;
   int pad_threads = 0;
   int searches = 0;
@@ -68,7 +72,15 @@ struct FakePlatform : RuntimePlatform {
   }
   void log(std::string_view message) override { logs.emplace_back(message); }
   void mark_input_bypass() override { ++bypass_marked; }
-  void create_overlay_windows() override { ++windows_created; }
+  std::string create_overlay_windows(WindowId game_window) override {
+    ++windows_created;
+    windows_made_for = game_window;
+    return dpi_line;
+  }
+  std::optional<bool> exclusive_full_screen() override {
+    ++full_screen_asked;
+    return full_screen;
+  }
   std::optional<std::filesystem::path> library_folder() override { return lib_folder; }
   std::vector<std::string> preferred_ui_languages() override { return preferred; }
   void start_pad_threads() override { ++pad_threads; }

@@ -23,7 +23,7 @@ TEST(RuntimeStart, ReadsWritesAndLogs) {
   Loop loop("start", "", "theme = XBOX\nvolume = 250\nbogus = 1\n");
   RuntimeState& s = loop.start();
   EXPECT_EQ(loop.platform.bypass_marked, 1);
-  EXPECT_EQ(loop.platform.windows_created, 1);
+  EXPECT_EQ(loop.platform.windows_created, 0);  // not before the game window is found
   EXPECT_EQ(loop.platform.pad_threads, 1);
   EXPECT_EQ(s.settings.theme, ThemeId::xbox);
   EXPECT_EQ(s.settings.volume, 100);

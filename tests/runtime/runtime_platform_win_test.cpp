@@ -50,7 +50,6 @@ TEST(RuntimePlatformWin, HoldFlagIsTheProcessWideByte) {
 
 TEST(RuntimePlatformWin, FindsALargeWindowOfThisProcessAndNotTheOverlays) {
   auto p = make_windows_runtime_platform();
-  p->create_overlay_windows();
   WNDCLASSW wc{};
   wc.lpfnWndProc = DefWindowProcW;
   wc.hInstance = GetModuleHandleW(nullptr);
@@ -62,6 +61,11 @@ TEST(RuntimePlatformWin, FindsALargeWindowOfThisProcessAndNotTheOverlays) {
   p->pump_messages();
   WindowId found = p->find_game_window();
   EXPECT_EQ(found, reinterpret_cast<WindowId>(game));
+  // The overlay's windows, made for it, are never taken for the game.
+  const std::string dpi = p->create_overlay_windows(found);
+  EXPECT_EQ(dpi.rfind("overlay windows made for the game window: ", 0), 0u) << dpi;
+  EXPECT_EQ(p->find_game_window(), found);
+  EXPECT_EQ(p->exclusive_full_screen(), std::optional<bool>(false));
   ClientArea area = p->read_client_area(found);
   EXPECT_TRUE(area.usable);
   EXPECT_GT(area.width, 700);

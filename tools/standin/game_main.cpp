@@ -1,6 +1,8 @@
 // Stand-in game: opens a large main window, loads mods\achievements\achievements.dll from its own
 // folder as a mod loader would, then follows a small script (argument 1, or script.txt beside it).
 //
+// With STANDIN_WINDOW_LATE_MS=<ms> the game loads the mod first and makes its window that much later.
+//
 // Script lines (blank lines and lines starting with # are skipped):
 //   string <file>          send the file's text through HCHttpCallRequestSetRequestBodyString
 //   bytes <file>           send the file's bytes through HCHttpCallRequestSetRequestBodyBytes
@@ -366,13 +368,21 @@ int wmain(int argc, wchar_t** argv) {
   RegisterClassW(&wc);
   int cw = 1600, ch = 900;
   if (const char* s = getenv("STANDIN_SIZE")) sscanf(s, "%dx%d", &cw, &ch);
-  RECT r{0, 0, cw, ch};
-  AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
-  g_window = CreateWindowExW(0, L"StandinGame", L"Stand-in Game", WS_OVERLAPPEDWINDOW, 0, 0, r.right - r.left,
-                             r.bottom - r.top, nullptr, nullptr, wc.hInstance, nullptr);
-  ShowWindow(g_window, SW_SHOW);
-  SetForegroundWindow(g_window);
-  pump_for(50);
+  auto make_window = [&] {
+    RECT r{0, 0, cw, ch};
+    AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
+    g_window = CreateWindowExW(0, L"StandinGame", L"Stand-in Game", WS_OVERLAPPEDWINDOW, 0, 0, r.right - r.left,
+                               r.bottom - r.top, nullptr, nullptr, wc.hInstance, nullptr);
+    ShowWindow(g_window, SW_SHOW);
+    SetForegroundWindow(g_window);
+    pump_for(50);
+  };
+  // A game that loads its mods first and makes its window only later (STANDIN_WINDOW_LATE_MS after
+  // the mod): "before-window overlay-windows <n>" then counts the overlay's windows (class
+  // QuonAchievements, shown or not) just before the game's own window is made.
+  int late_ms = 0;
+  if (const char* s = getenv("STANDIN_WINDOW_LATE_MS")) late_ms = atoi(s);
+  if (late_ms <= 0) make_window();
 
   standin_pad_start(g_dir);
   HMODULE mod = LoadLibraryW((g_dir + L"mods\\achievements\\achievements.dll").c_str());
@@ -387,6 +397,17 @@ int wmain(int argc, wchar_t** argv) {
     else
       fprintf(g_record, "mod missing (error %lu)\n", static_cast<unsigned long>(GetLastError()));
     fflush(g_record);
+  }
+  if (late_ms > 0) {
+    pump_for(static_cast<DWORD>(late_ms));
+    int overlays = 0;
+    for (const OwnWindow& w : own_windows())
+      if (w.cls == "QuonAchievements") ++overlays;
+    if (g_record) {
+      fprintf(g_record, "before-window overlay-windows %d\n", overlays);
+      fflush(g_record);
+    }
+    make_window();
   }
 
   std::string script;
