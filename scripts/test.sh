@@ -25,6 +25,11 @@ echo "== win64 build"
 cmake --preset win64 >/dev/null
 cmake --build --preset win64 -j "$jobs"
 
+echo "== release package"
+package_rc=0
+rm -f build/package-checks.txt
+bash scripts/package.sh || package_rc=$?
+
 echo "== win64 tests under Wine"
 # The display comes first: the prefix's desktop process starts with its services in wine-setup and
 # stays on the display it started on.
@@ -42,6 +47,11 @@ bash scripts/wine-setup "$ACH_WINEPREFIX"
 win_rc=0
 ctest --preset win64 -j "$(( jobs < 4 ? jobs : 4 ))" 2>&1 | tee build/win64-tests.txt || true
 win_rc=${PIPESTATUS[0]}
+# The release zip as a player gets it, checked on the display and Wine prefix set up above.
+if [ $package_rc -eq 0 ]; then
+  bash scripts/check-package dist build/win64 2>&1 | tee build/package-checks.txt || true
+  package_rc=${PIPESTATUS[0]}
+fi
 WINEPREFIX="$ACH_WINEPREFIX" wineserver -k 2>/dev/null || true
 [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
 
@@ -60,10 +70,13 @@ digest() {
 }
 [ $native_rc -ne 0 ] && { echo "== what failed natively (whole output in build/native-tests.txt)"; digest build/native-tests.txt; }
 [ $win_rc -ne 0 ] && { echo "== what failed under Wine (whole output in build/win64-tests.txt)"; digest build/win64-tests.txt; }
+[ $package_rc -ne 0 ] && [ -f build/package-checks.txt ] && {
+  echo "== what failed in the release package (whole output in build/package-checks.txt)"
+  grep -A12 '^FAILED' build/package-checks.txt | head -80; }
 [ $native_rc -ne 0 ] || [ $win_rc -ne 0 ] && echo "room left on the disk: $(df -h --output=avail "$root" | tail -1 | tr -d ' ')"
 
-if [ $native_rc -ne 0 ] || [ $win_rc -ne 0 ] || [ $fuzz_rc -ne 0 ]; then
-  echo "tests failed (native $native_rc, win64 $win_rc, fuzz $fuzz_rc)"
+if [ $native_rc -ne 0 ] || [ $win_rc -ne 0 ] || [ $fuzz_rc -ne 0 ] || [ $package_rc -ne 0 ]; then
+  echo "tests failed (native $native_rc, win64 $win_rc, fuzz $fuzz_rc, package $package_rc)"
   exit 1
 fi
 echo "all tests passed"

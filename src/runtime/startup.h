@@ -2,12 +2,13 @@
 #include <string>
 #include <string_view>
 
+#include "ach_version.h"
 #include "base/fmt.h"
 
 namespace ach {
 
-// Kept in step with project(... VERSION) in CMakeLists.txt; a test compares them.
-inline constexpr std::string_view kOverlayVersion = "0.1.0";
+// The version set by project(... VERSION) in CMakeLists.txt.
+inline constexpr std::string_view kOverlayVersion = ACH_VERSION;
 
 // The first line of every start-up, e.g. "achievements overlay 0.1.0 loaded into game.exe".
 inline std::string startup_banner(std::string_view process_name) {
