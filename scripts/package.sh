@@ -18,8 +18,9 @@ top=$(sed -n 's/^## \([^ ]*\).*/\1/p' CHANGELOG.md | head -1)
 [ "$top" = "$version" ] || { echo "package: CHANGELOG.md's first entry is '$top', the version is $version" >&2; exit 1; }
 
 echo "== release build $version"
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$jobs"
+# From a clean build, so that nothing a former build left can reach the player.
+cmake --fresh --preset release >/dev/null
+cmake --build --preset release -j "$jobs" --clean-first
 built=build/release/dll/achievements.dll
 
 dist=$root/dist
@@ -33,20 +34,19 @@ x86_64-w64-mingw32-objcopy --only-keep-debug "$built" "$dist/achievements.dll.de
 x86_64-w64-mingw32-objcopy --strip-all --add-gnu-debuglink="$dist/achievements.dll.debug" \
   "$built" "$stage/mods/achievements/achievements.dll"
 
-# The player's guide is the README's sections for players, as they stand, so the two never disagree;
-# a "### ... from the source" part of them is for builders and stays out.
-guide_sections=("Install" "Keys and buttons" "Where its files go" "Reset, bring back, uninstall" "When nothing shows")
+# The player's guide is the README's part for players as it stands, so the two never disagree: every
+# section from "## Install" up to "## Build and run", without a "### ... from the source" part (that
+# is for builders) or pictures (they stay with the README).
+for s in "## Install" "## Build and run"; do
+  grep -q "^$s" README.md || { echo "package: README.md has no \"$s\" section to take the guide by" >&2; exit 1; }
+done
 {
   printf 'achievements.dll %s: the player'"'"'s guide\n\n' "$version"
-  printf 'An in-game achievements overlay for GTA VI on PC. This guide is part of the README of the project.\n'
-  for s in "${guide_sections[@]}"; do
-    text=$(awk -v want="## $s" '
-      /^## / { on = (index($0, want) == 1); sub_out = 0 }
-      on && /^### / { sub_out = ($0 ~ /from the source/) }
-      on && !sub_out { print }' README.md)
-    [ -n "$text" ] || { echo "package: README.md has no section \"## $s\" for the guide" >&2; exit 1; }
-    printf '\n%s\n' "$text"
-  done
+  printf 'An in-game achievements overlay for GTA VI on PC. This guide is the README of the project for players.\n\n'
+  awk '
+    /^## / { if (index($0, "## Install") == 1) on = 1; if (index($0, "## Build and run") == 1) on = 0; skip = 0 }
+    on && /^### / { skip = ($0 ~ /from the source/) }
+    on && !skip && !/^!\[/ { print }' README.md
 } | cat -s >"$stage/README.txt"
 
 cp LICENSE CHANGELOG.md "$stage/"
