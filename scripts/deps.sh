@@ -3,7 +3,8 @@
 set -eu
 pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev googletest libbenchmark-dev
       g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 xvfb x11-apps imagemagick
-      librsvg2-bin xcompmgr libcairo2-dev libpng-dev fonts-liberation fonts-droid-fallback)
+      librsvg2-bin xcompmgr libcairo2-dev libpng-dev fonts-liberation fonts-droid-fallback
+      binutils-mingw-w64-x86-64 zip unzip)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
