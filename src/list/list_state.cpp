@@ -88,6 +88,7 @@ void open_list(ListState& s, const ListContext& c, ListUpdate& out, Instant now)
 
 void close_list(ListState& s, ListUpdate& out) {
   s.open = false;
+  s.pad_chord_roll.reset();
   s.note.reset();
   s.reset_armed.reset();
   drop_captures(s);
@@ -279,6 +280,32 @@ void update_hint(ListState& s, const Edges& edge, bool chord_became_held, ListUp
   }
 }
 
+ListPlace place_of(const ListState& s) {
+  return ListPlace{s.tab, s.previous_tab, s.page, s.row, s.selection, s.previous_selection};
+}
+
+void put_place(ListState& s, const ListPlace& p) {
+  s.tab = p.tab;
+  s.previous_tab = p.previous_tab;
+  s.page = p.page;
+  s.row = p.row;
+  s.selection = p.selection;
+  s.previous_selection = p.previous_selection;
+}
+
+// Follows the pad chord's buttons going down before the pass's input moves the list. The roll
+// starts on the pass its first button goes down and lasts while one of them stays down and nothing
+// outside the chord is pressed: such a press was meant for the list and stays.
+void follow_pad_chord_roll(ListState& s, const ListInputs& in, const Edges& edge, PadButtons chord) {
+  const PadButtons down = in.now_down.pad() & chord;
+  const PadButtons pressed_now = in.now_down.pad() & ~in.before.pad();
+  if (!s.open || s.capturing() || down == 0 || (pressed_now & ~chord) != 0 || edge.list_key_any()) {
+    s.pad_chord_roll.reset();
+    return;
+  }
+  if ((in.before.pad() & chord) == 0) s.pad_chord_roll = PadChordRoll{in.now, place_of(s)};
+}
+
 }  // namespace
 
 uint32_t rows_per_page(ThemeId theme) { return theme == ThemeId::own ? 16 : 10; }
@@ -321,6 +348,7 @@ ListUpdate update_list(ListState& s, const ListInputs& in, const ListContext& c)
   s.pad_chord_was_held = pad_held;
 
   update_hint(s, edge, chord_fires, out);
+  follow_pad_chord_roll(s, in, edge, c.settings.pad);
 
   if (s.open && !in.focused) {
     // Also ends a capture: with the game in the background every key reads as released, which
@@ -332,6 +360,8 @@ ListUpdate update_list(ListState& s, const ListInputs& in, const ListContext& c)
     run_pad_capture(s, in, edge, c, out);
   } else if (fires) {
     if (s.open) {
+      if (!chord_fires && s.pad_chord_roll && in.now - s.pad_chord_roll->start <= kPadChordRollWindow)
+        put_place(s, s.pad_chord_roll->place);
       close_list(s, out);
     } else {
       open_list(s, c, out, in.now);

@@ -56,6 +56,27 @@ struct ResetArm {
   uint8_t row = 0;
 };
 
+// A thumb presses a pad chord one button after another: LB a pass before RB and Down switches the
+// tab, Down alone steps a row. When the chord then closes the list, the place it had when the first
+// of the chord's buttons went down is put back, so the list reopens where the player left it.
+// 0.5 s holds a chord rolled slowly across 12 passes of 40 ms; a press meant on its own is let go
+// long before a player reaches for the other buttons of the chord.
+inline constexpr auto kPadChordRollWindow = std::chrono::milliseconds(500);
+
+struct ListPlace {
+  Tab tab = Tab::All;
+  uint8_t previous_tab = kNoTab;
+  uint32_t page = 0;
+  uint32_t row = 0;
+  uint32_t selection = 0;
+  uint32_t previous_selection = 0;
+};
+
+struct PadChordRoll {
+  Instant start{};  // the pass its first button went down
+  ListPlace place;  // the place before that pass
+};
+
 struct ListState {
   bool open = false;
   Tab tab = Tab::All;
@@ -77,6 +98,8 @@ struct ListState {
   // What was pressed while the list was open and still down as it closed: the game's input stays
   // held until each of them is let go, so the keys that closed the list do not reach the game.
   InputSnapshot hold_latched;
+  // While the buttons of the pad chord go down one by one: where the list was before the first.
+  std::optional<PadChordRoll> pad_chord_roll;
 
   // Bookkeeping between passes.
   bool chord_was_held = false;

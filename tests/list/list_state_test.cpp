@@ -204,6 +204,68 @@ TEST(ListTabs, TabShiftAndShouldersWrapAndResetThePlace) {
   }
 }
 
+// A pad chord pressed as a thumb does, one button a pass or two after another: what its first
+// buttons did on the way is undone when it closes the list; a shoulder pressed alone still
+// switches the tab, and one held longer than the roll window was meant on its own.
+TEST(ListTabs, APadChordRolledInClosesWhereTheListWas) {
+  constexpr PadButtons LB = pad::LB, RB = pad::RB, Down = pad::Down;
+  struct Pass {
+    PadButtons pads;
+    int repeat;  // passes of 40 ms with these buttons down
+    bool open;
+    Tab tab;
+    uint32_t row;
+  };
+  struct Case {
+    const char* what;
+    ThemeId theme;
+    std::vector<Pass> passes;
+  } cases[] = {
+      {"LB first, then RB, then Down",
+       ThemeId::own,
+       {{LB, 1, true, Tab::Unlocked, 0},
+        {LB | RB, 1, true, Tab::Unlocked, 0},
+        {LB | RB | Down, 1, false, Tab::Locked, 2},
+        {0, 1, false, Tab::Locked, 2},
+        {LB | RB | Down, 1, true, Tab::Locked, 2}}},
+      {"RB first, LB and Down together", ThemeId::own, {{RB, 2, true, Tab::Hundred, 0}, {LB | RB | Down, 1, false, Tab::Locked, 2}}},
+      {"Down first steps a row, undone too",
+       ThemeId::xbox,
+       {{Down, 1, true, Tab::Locked, 3}, {Down | LB, 1, true, Tab::Unlocked, 0}, {LB | RB | Down, 1, false, Tab::Locked, 2}}},
+      {"LB alone switches and stays",
+       ThemeId::own,
+       {{LB, 1, true, Tab::Unlocked, 0}, {0, 1, true, Tab::Unlocked, 0}, {RB, 1, true, Tab::Locked, 0},
+        {RB | LB | Down, 1, false, Tab::Unlocked, 0}}},
+      {"LB held past the roll window stays",
+       ThemeId::own,
+       {{LB, 13, true, Tab::Unlocked, 0}, {LB | RB | Down, 1, false, Tab::Unlocked, 0}}},
+      {"LB held just within the roll window is undone",
+       ThemeId::own,
+       {{LB, 12, true, Tab::Unlocked, 0}, {LB | RB | Down, 1, false, Tab::Locked, 2}}},
+      {"a button outside the chord in between stays",
+       ThemeId::xbox,
+       {{LB, 1, true, Tab::Unlocked, 0}, {LB | pad::Right, 1, true, Tab::Unlocked, 0},
+        {LB | RB | Down, 1, false, Tab::Unlocked, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m;
+    m.settings.theme = c.theme;
+    m.open();
+    m.state.tab = Tab::Locked;
+    m.state.row = 2;
+    m.step();
+    int i = 0;
+    for (const Pass& p : c.passes) {
+      for (int r = 0; r < p.repeat; ++r) m.step({}, p.pads);
+      SCOPED_TRACE(i++);
+      EXPECT_EQ(m.state.open, p.open);
+      EXPECT_EQ(m.state.tab, p.tab);
+      EXPECT_EQ(m.state.row, p.row);
+    }
+  }
+}
+
 TEST(ListPaging, PagesAndRowsPerThemeStayWithinTheItems) {
   struct Case {
     const char* what;
