@@ -56,7 +56,7 @@ std::string fill_placeholders(std::string_view tmpl, std::string_view n, std::st
   X(list_title) X(list_title_trophies) X(toast_trophy) X(toast_unlocked) X(count_of)          \
   X(tab_all) X(recent_unlocked) X(tab_unlocked) X(tab_locked) X(hidden_name)                  \
   X(hidden_description) X(unnamed) X(empty_list) X(hint_close) X(hint_pages) X(hint_filter)   \
-  X(page_of) X(no_names)                                                                      \
+  X(page_of) X(no_names) X(empty_pack)                                                        \
   /* completion view */                                                                       \
   X(completion_title) X(save_line) X(no_save) X(completion_note) X(now_in_game)               \
   X(time_played) X(time_total) X(time_jason) X(time_lucia) X(time_together) X(unit_hours)     \

@@ -13,16 +13,18 @@ namespace ach {
 
 namespace {
 
-// Calls fn(line) for every line: split at LF, trailing CRs removed.
+// Calls fn(line, number) for every line: split at LF, trailing CRs removed, numbered from 1.
 template <typename Fn>
 void for_each_line(std::string_view text, Fn&& fn) {
   std::size_t pos = 0;
+  std::size_t number = 0;
   while (pos < text.size()) {
+    ++number;
     std::size_t end = text.find('\n', pos);
     std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
     std::string_view line = text.substr(pos, (end == std::string_view::npos ? text.size() : end) - pos);
     while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    fn(line);
+    fn(line, number);
     pos = next;
   }
 }
@@ -48,6 +50,33 @@ std::optional<std::string_view> field(std::string_view line, std::size_t i) {
   }
   std::size_t tab = line.find('\t', pos);
   return line.substr(pos, tab == std::string_view::npos ? std::string_view::npos : tab - pos);
+}
+
+// A field as the log quotes it: at most 24 characters, control characters shown as '?'.
+std::string quoted(std::string_view field) {
+  std::string out = "\"";
+  std::size_t i = 0;
+  for (int n = 0; i < field.size(); ++n) {
+    if (n == 24) {
+      out += "...";
+      break;
+    }
+    const char32_t cp = utf8_next(field, i);
+    utf8_append(out, cp < 0x20 || cp == 0x7F ? U'?' : cp);
+  }
+  return out + "\"";
+}
+
+// Why the id field of a line was not read (the rules of parse_id), for the log.
+std::string id_fault(std::string_view raw) {
+  const std::string_view s = trim_unicode_space(raw);
+  if (s.empty()) return "no id before the first TAB";
+  if (s.find(' ') != std::string_view::npos && s[0] >= '0' && s[0] <= '9')
+    return format("the id {} is not a number: the fields are separated by a TAB, not by spaces", quoted(s));
+  const std::string_view digits = s[0] == '+' ? s.substr(1) : s;
+  if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos)
+    return format("the id {} is above 4294967295", quoted(s));
+  return format("the id {} is not a number", quoted(s));
 }
 
 std::optional<std::uint32_t> parse_id(std::string_view raw) {
@@ -104,13 +133,29 @@ std::optional<std::string> read_pack_text(const std::filesystem::path& folder,
   }
 }
 
+void PackLineFaults::add(std::size_t line, std::string why) {
+  ++count;
+  if (first.size() < kKept) first.emplace_back(line, std::move(why));
+}
+
 void parse_pack_list(std::string_view text, std::vector<std::uint32_t>& ids,
-                     std::set<std::uint32_t>& hidden) {
+                     std::set<std::uint32_t>& hidden, PackLineFaults* faults) {
   std::set<std::uint32_t> seen(ids.begin(), ids.end());
-  for_each_line(skip_leading_boms(text), [&](std::string_view line) {
+  for_each_line(skip_leading_boms(text), [&](std::string_view line, std::size_t number) {
     if (skipped_line(line)) return;
+    if (faults) ++faults->read;
     auto id = parse_id(*field(line, 0));
-    if (!id || *id == 0 || !seen.insert(*id).second) return;
+    if (!id || *id == 0 || !seen.insert(*id).second) {
+      if (!faults) return;
+      if (!id) {
+        faults->add(number, id_fault(*field(line, 0)));
+      } else if (*id == 0) {
+        faults->add(number, "id 0 is no achievement: ids start at 1");
+      } else {
+        faults->add(number, format("id {} is listed already", *id));
+      }
+      return;
+    }
     ids.push_back(*id);
     if (auto flag = field(line, 1)) {
       std::string_view f = trim_unicode_space(*flag);
@@ -119,19 +164,26 @@ void parse_pack_list(std::string_view text, std::vector<std::uint32_t>& ids,
   });
 }
 
-std::map<std::uint32_t, PackEntryText> parse_pack_names(std::string_view text) {
+std::map<std::uint32_t, PackEntryText> parse_pack_names(std::string_view text, PackLineFaults* faults) {
   std::map<std::uint32_t, PackEntryText> out;
-  for_each_line(skip_leading_boms(text), [&](std::string_view line) {
+  for_each_line(skip_leading_boms(text), [&](std::string_view line, std::size_t number) {
     if (skipped_line(line)) return;
+    if (faults) ++faults->read;
     auto id = parse_id(*field(line, 0));
-    if (!id) return;
+    if (!id) {
+      if (faults) faults->add(number, id_fault(*field(line, 0)));
+      return;
+    }
     auto name = field(line, 1);
-    if (!name) return;
-    std::string_view n = trim_unicode_space(*name);
-    if (n.empty()) return;
+    std::string_view n = name ? trim_unicode_space(*name) : std::string_view{};
+    if (n.empty()) {
+      if (faults) faults->add(number, format("no name after the id {} and its TAB", *id));
+      return;
+    }
     std::string_view d;
     if (auto desc = field(line, 2)) d = trim_unicode_space(*desc);
-    out.emplace(*id, PackEntryText{std::string(n), std::string(d)});
+    if (!out.emplace(*id, PackEntryText{std::string(n), std::string(d)}).second && faults)
+      faults->add(number, format("id {} is named already", *id));
   });
   return out;
 }
@@ -139,7 +191,7 @@ std::map<std::uint32_t, PackEntryText> parse_pack_names(std::string_view text) {
 std::string parse_pack_name(std::string_view text) {
   std::string result;
   bool found = false;
-  for_each_line(text, [&](std::string_view line) {
+  for_each_line(skip_leading_boms(text), [&](std::string_view line, std::size_t) {
     if (found) return;
     std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) return;
@@ -202,6 +254,54 @@ Pack load_pack(const std::optional<std::filesystem::path>& folder, std::uint8_t 
     // Out of memory while reading a huge file: keep what was read.
   }
   return pack;
+}
+
+std::vector<std::string> pack_faults(const std::optional<std::filesystem::path>& folder) {
+  std::vector<std::string> lines;
+  if (!folder) return lines;
+  try {
+    auto undecodable = [&](std::string_view name) {
+      std::error_code ec;
+      const bool exists = std::filesystem::is_regular_file(*folder / path_from_utf8(name), ec) && !ec;
+      if (exists)
+        lines.push_back(format("pack file {} is skipped: it could not be read as UTF-8, or as UTF-16 with its byte-order mark", name));
+    };
+    auto report = [&](std::string_view name, const PackLineFaults& f) {
+      if (f.count == 0) return;
+      std::string line = format("pack file {}: {} of {} lines could not be read:", name, f.count, f.read);
+      for (std::size_t i = 0; i < f.first.size(); ++i)
+        line += format("{} line {}: {}", i == 0 ? "" : ";", f.first[i].first, f.first[i].second);
+      if (f.count > f.first.size()) line += format("; and {} more", f.count - f.first.size());
+      lines.push_back(std::move(line));
+    };
+    if (auto list = read_pack_text(*folder, "list.tsv")) {
+      std::vector<std::uint32_t> ids;
+      std::set<std::uint32_t> hidden;
+      PackLineFaults f;
+      parse_pack_list(*list, ids, hidden, &f);
+      report("list.tsv", f);
+    } else {
+      undecodable("list.tsv");
+    }
+    for (std::uint8_t l = 0; l < kLanguageCount; ++l) {
+      const std::string name = format("names.{}.tsv", language_code(l));
+      if (auto text = read_pack_text(*folder, name)) {
+        PackLineFaults f;
+        parse_pack_names(*text, &f);
+        report(name, f);
+      } else {
+        undecodable(name);
+      }
+    }
+    if (auto ini = read_pack_text(*folder, "pack.ini")) {
+      if (parse_pack_name(*ini).empty()) lines.push_back("pack file pack.ini has no line name = <the pack's name>");
+    } else {
+      undecodable("pack.ini");
+    }
+  } catch (...) {
+    // Out of memory while reading a huge file: the lines so far.
+  }
+  return lines;
 }
 
 std::string pack_description(const Pack& pack) {

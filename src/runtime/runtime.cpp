@@ -480,6 +480,7 @@ RuntimeState runtime_start(RuntimePlatform& p, ReportReceiver reports, std::file
   s.catalogue = load_pack(s.pack_folder, s.language);
   p.log(format("language {}, theme {}, pack {}", language_code(s.language), theme_setting_text(s.settings.theme),
                pack_description(s.catalogue)));
+  for (const std::string& line : pack_faults(s.pack_folder)) p.log(line);
   s.icons.emplace(s.data_folder / "icons");
 
   s.progress_path = s.data_folder / std::string(kProgressFileName);

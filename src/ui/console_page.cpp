@@ -221,7 +221,7 @@ std::vector<uint32_t> draw_page_frame(Canvas& c, ThemeId theme, const ThemePalet
   draw_text(c, fill_placeholders(t.page_of, std::to_string(page + 1), std::to_string(pages)), 1110 * s, 769 * s,
             270 * s, 28 * s, 16 * s, 600, pal.text_secondary, kAlignRight);
   if (tab.empty()) {
-    draw_text(c, pack.ids.empty() ? t.no_names : t.empty_list, 80 * s, 350 * s, 1280 * s, 110 * s, 24 * s, 400,
+    draw_text(c, empty_tab_text(language, pack), 80 * s, 350 * s, 1280 * s, 110 * s, 24 * s, 400,
               pal.text_secondary, kAlignCentre);
     return {};
   }

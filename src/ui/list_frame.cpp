@@ -329,4 +329,10 @@ float draw_hint_bar(Canvas& canvas, const ThemePalette& palette, uint8_t languag
   return s > 0.0f ? pen.x / s - x : 0.0f;
 }
 
+std::string_view empty_tab_text(uint8_t language, const Pack& pack) {
+  const TextSet& t = texts(language);
+  if (!pack.ids.empty()) return t.empty_list;
+  return pack.folder ? t.empty_pack : t.no_names;
+}
+
 }  // namespace ach

@@ -67,6 +67,10 @@ struct PixelBox {
 };
 PixelBox tab_bar_band(const Canvas& canvas, TabStyle style, float x, float y, float scale);
 
+// What an empty list tab says: nothing here yet, or, when the catalogue lists no achievement at
+// all, that a user pack's list is empty (its faults are in the log) or that there are no names.
+std::string_view empty_tab_text(uint8_t language, const Pack& pack);
+
 // ---- Hint bar ----
 
 enum class HintGlyph : uint8_t {

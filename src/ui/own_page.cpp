@@ -250,7 +250,7 @@ Canvas draw_own_page(uint8_t language, float scale, const Pack& pack, const Prog
     const OwnPaging paging = own_paging(shown.size(), view.tab, counts.unlocked, view.page);
     parts.shown_page = paging.page;
     if (shown.empty()) {
-      draw_text(c, tx.empty_list, 20 * s, 174 * s, 1094 * s, 672 * s, 20 * s, 400, kDim, kAlignCentre);
+      draw_text(c, empty_tab_text(language, pack), 20 * s, 174 * s, 1094 * s, 672 * s, 20 * s, 400, kDim, kAlignCentre);
     } else {
       if (paging.strip_slots && paging.page == 0) draw_strip(p, tab_ids(ids, progress, Tab::Unlocked));
       const size_t first = static_cast<size_t>(paging.page) * kOwnSlots;

@@ -190,6 +190,7 @@ TEST(Catalogue, EnglishTexts) {
       {CatalogueKey::hint_filter, "filter"},
       {CatalogueKey::page_of, "Page {n} / {m}"},
       {CatalogueKey::no_names, "no names: put the pack in mods\\achievements"},
+      {CatalogueKey::empty_pack, "this pack lists no achievements: see achievements.log"},
       {CatalogueKey::completion_title, "Game completion"},
       {CatalogueKey::save_line, "Save: {n} · {m}"},
       {CatalogueKey::no_save, "No game save found yet: the share shows after the first save."},

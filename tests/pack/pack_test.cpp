@@ -121,7 +121,7 @@ TEST(PackIni, NameRules) {
     const char* name;
   } cases[] = {
       {"name = GTA VI\r\nversion = 2\r\n", "GTA VI"},
-      {"\xEF\xBB\xBFname = X\n", ""},
+      {"\xEF\xBB\xBFname = X\n", "X"},  // a byte-order mark is skipped, as in the other files
       {"Name = X\n", ""},
       {"#name = X\n", ""},
       {"name=\nname = Later\n", ""},  // the first name line wins even when empty
@@ -252,6 +252,53 @@ TEST_F(PackFolder, EmptyOrBrokenListGivesEmptyPackNotBuiltIn) {
   Pack big = load_pack(root_, 0);
   EXPECT_EQ(big.ids, (std::vector<std::uint32_t>{5000}));
   EXPECT_EQ(big.names[5000].name, "Big");
+}
+
+// A modder's usual slips, each named in the log with the file, the first lines and why; nothing
+// for a pack that reads cleanly or for the built-in pack.
+TEST_F(PackFolder, FaultsNameTheFileTheFirstLinesAndWhy) {
+  EXPECT_TRUE(pack_faults(std::nullopt).empty());
+  put("list.tsv", "# id\thidden\n1\n2\tyes\n\n");
+  put("names.en.tsv", "1\tOne\tFirst\n2\tTwo\n");
+  put("pack.ini", "\xEF\xBB\xBFname = Mine\n");
+  EXPECT_EQ(pack_faults(root_), std::vector<std::string>{});
+  EXPECT_EQ(load_pack(root_, 0).name, "Mine");
+
+  // Spaces instead of TABs, and the other reasons a line is skipped; only the first three lines
+  // are named, whatever the file's length.
+  std::string list = "# spaces, not TABs\n1 yes\n2    hidden\n0\nabc\n";
+  for (int i = 0; i < 500; ++i) list += format("{} 1\n", i + 3);
+  list += "7\n7\n99999999999\n";
+  put("list.tsv", list);
+  put("names.fr.tsv", "7    Sept    La description\n7\t\tdesc\n7\tSept\n7\tEncore\n");
+  put("names.de.tsv", "\x80\x81");
+  put("pack.ini", "Name = Mine\n");
+  const std::vector<std::string> lines = pack_faults(root_);
+  const std::vector<std::string> expected = {
+      "pack file list.tsv: 506 of 507 lines could not be read: line 2: the id \"1 yes\" is not a number: the "
+      "fields are separated by a TAB, not by spaces; line 3: the id \"2    hidden\" is not a number: the fields "
+      "are separated by a TAB, not by spaces; line 4: id 0 is no achievement: ids start at 1; and 503 more",
+      "pack file names.de.tsv is skipped: it could not be read as UTF-8, or as UTF-16 with its byte-order mark",
+      "pack file names.fr.tsv: 3 of 4 lines could not be read: line 1: the id \"7    Sept    La descript...\" "
+      "is not a number: the fields are separated by a TAB, not by spaces; line 2: no name after the id 7 and its "
+      "TAB; line 4: id 7 is named already",
+      "pack file pack.ini has no line name = <the pack's name>",
+  };
+  EXPECT_EQ(lines, expected);
+
+  // The reasons of the lines past the third, and a quoted field cut short and cleaned.
+  PackLineFaults f;
+  std::vector<std::uint32_t> ids;
+  std::set<std::uint32_t> hidden;
+  parse_pack_list("abc\n7\n7\n99999999999\n\x01\x02xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\n", ids, hidden, &f);
+  ASSERT_EQ(f.count, 4u);
+  EXPECT_EQ(f.read, 5u);
+  EXPECT_EQ(f.first[0], (std::pair<std::size_t, std::string>{1, "the id \"abc\" is not a number"}));
+  EXPECT_EQ(f.first[1], (std::pair<std::size_t, std::string>{3, "id 7 is listed already"}));
+  EXPECT_EQ(f.first[2], (std::pair<std::size_t, std::string>{4, "the id \"99999999999\" is above 4294967295"}));
+  PackLineFaults g;
+  parse_pack_list("\x01\x02xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\n", ids, hidden, &g);
+  EXPECT_EQ(g.first.at(0).second, "the id \"??xxxxxxxxxxxxxxxxxxxxxx...\" is not a number");
 }
 
 TEST(BuiltinPack, LoadsFiftyFourEntriesInEveryLanguage) {

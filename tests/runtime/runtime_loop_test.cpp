@@ -52,6 +52,21 @@ TEST(RuntimeStart, ExistingProgressIsNoFirstRunAndAUserPackIsNamed) {
   EXPECT_TRUE(fs::exists(loop.folder / "config.ini"));
 }
 
+TEST(RuntimeStart, AUserPacksFaultsAreLoggedOnceAfterItsLine) {
+  Loop loop("start_pack_faults", "# id percent unlocked_unix\n");
+  fs::create_directories(loop.folder / "pack");
+  write_all(loop.folder / "pack" / "list.tsv", "1 yes\n2 no\n");
+  RuntimeState& s = loop.start();
+  ASSERT_GE(loop.platform.logs.size(), 3u);
+  EXPECT_EQ(loop.platform.logs[0], "language en, theme own, pack " + path_text(loop.folder / "pack") + " (0 achievements)");
+  EXPECT_EQ(loop.platform.logs[1].rfind("pack file list.tsv: 2 of 2 lines could not be read: line 1: ", 0), 0u)
+      << loop.platform.logs[1];
+  EXPECT_EQ(loop.platform.logs[2], "0 unlocked so far");
+  ASSERT_TRUE(apply_settings_change(s, loop.platform, SettingsRow::Language, +1));  // the pack is loaded again
+  for (size_t i = 2; i < loop.platform.logs.size(); ++i)
+    EXPECT_EQ(loop.platform.logs[i].find("pack file"), std::string::npos) << loop.platform.logs[i];
+}
+
 TEST(RuntimeReports, FirstRunBurstImportsQuietlyThenToasts) {
   Loop loop("quiet_import");
   RuntimeState& s = loop.start();

@@ -229,5 +229,16 @@ TEST_F(ListFrameTest, ChordHintShowsOneKeycapPerKey) {
   set_glyph_source(&fixed_glyph_source());
 }
 
+TEST(ListEmptyTab, APackFolderWithAnEmptyListSaysSoNotThatThePackIsMissing) {
+  Pack listed;
+  listed.ids = {1};
+  Pack folder;
+  folder.folder = std::filesystem::path("pack");
+  const Pack none;
+  EXPECT_EQ(empty_tab_text(0, listed), texts(0).empty_list);
+  EXPECT_EQ(empty_tab_text(3, folder), texts(3).empty_pack);
+  EXPECT_EQ(empty_tab_text(0, none), texts(0).no_names);
+}
+
 }  // namespace
 }  // namespace ach
