@@ -9,14 +9,14 @@ ThemePalette theme_palette(ThemeId theme) {
   switch (theme) {
     case ThemeId::xbox:
       return {rgb8(60, 60, 63), rgb8(255, 255, 255, 0.10f), rgb8(255, 255, 255), rgb8(169, 169, 176),
-              rgb8(166, 167, 170), rgb8(103, 223, 81), rgb8(17, 17, 17), Rgba{0.27f, 0.71f, 0.29f, 0.14f}, 4.0f};
+              rgb8(166, 167, 170), rgb8(103, 223, 81), rgb8(17, 17, 17), Rgba{0.27f, 0.71f, 0.29f, 0.14f}, 4.0f, theme};
     case ThemeId::playstation:
       return {rgb8(255, 255, 255, 0.14f), rgb8(255, 255, 255, 0.16f), rgb8(255, 255, 255), rgb8(179, 184, 198),
-              rgb8(156, 168, 187), rgb8(255, 255, 255), rgb8(11, 16, 32), rgb8(255, 255, 255, 0.10f), 8.0f};
+              rgb8(156, 168, 187), rgb8(255, 255, 255), rgb8(11, 16, 32), rgb8(255, 255, 255, 0.10f), 8.0f, theme};
     case ThemeId::own:
     default:
       return {rgb8(58, 55, 70), rgb8(255, 255, 255, 0.07f), rgb8(245, 243, 250), rgb8(166, 162, 181),
-              rgb8(109, 105, 124), rgb8(244, 194, 91), rgb8(26, 23, 32), Rgba{0.96f, 0.76f, 0.36f, 0.10f}, 8.0f};
+              rgb8(109, 105, 124), rgb8(244, 194, 91), rgb8(26, 23, 32), Rgba{0.96f, 0.76f, 0.36f, 0.10f}, 8.0f, ThemeId::own};
   }
 }
 

@@ -19,6 +19,7 @@ struct ThemePalette {
   Rgba ink;             // dark fill; text on an accent fill
   Rgba accent_wash;     // tint behind the selected row
   float radius;         // rows and pills
+  ThemeId theme = ThemeId::own;  // the look these colours belong to, for the metrics that differ per look
 };
 
 ThemePalette theme_palette(ThemeId theme);

@@ -52,6 +52,10 @@ std::string play_time_value_text(uint64_t ms, uint8_t language) {
   return format("{} {} {}{} {}", ms / 3600000, t.unit_hours, minutes < 10 ? "0" : "", minutes, t.unit_minutes);
 }
 
+std::string play_time_line(uint64_t ms, uint8_t language) {
+  return format("{} {}", texts(language).time_played, play_time_value_text(ms, language));
+}
+
 CompletionBar completion_bar(float x, float y, float width, float scale) {
   return CompletionBar{x, y + 96 * scale, width, 8 * scale};
 }

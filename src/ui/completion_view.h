@@ -35,6 +35,8 @@ std::string completion_share_text(const HundredView& view);
 std::string completion_second_line(const HundredView& view, uint8_t language);
 // A play time as the cells show it: "5 h 07 min".
 std::string play_time_value_text(uint64_t ms, uint8_t language);
+// The same after its label, as the list pages' headers show it: "Time played: 5 h 07 min".
+std::string play_time_line(uint64_t ms, uint8_t language);
 
 // The tab's content in the box (x, y, width, height, canvas pixels) at `scale`. The own theme puts
 // the second line beside the share; the xbox and playstation themes put the play time there and

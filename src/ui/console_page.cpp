@@ -37,13 +37,6 @@ FrameLook frame_look(ThemeId theme, const ThemePalette& pal) {
   return {410, 970, 600, rgb8(44, 44, 46), 40, 600};
 }
 
-std::string play_time_text(uint8_t language, uint64_t ms) {
-  const TextSet& t = texts(language);
-  const uint64_t minutes = ms / 60000 % 60;
-  return format("{} {} {} {}{} {}", t.time_played, ms / 3600000, t.unit_hours, minutes < 10 ? "0" : "", minutes,
-                t.unit_minutes);
-}
-
 void draw_strip(Canvas& c, ThemeId theme, const ThemePalette& pal, const FrameLook& look, uint8_t language,
                 const Pack& pack, const ProgressMap& progress, ListIcons& icons, const std::vector<uint32_t>& unlocked,
                 bool show_hidden, float s) {
@@ -190,7 +183,7 @@ std::vector<uint32_t> draw_page_frame(Canvas& c, ThemeId theme, const ThemePalet
   }
   // 2. Play time.
   if (view.play_time) {
-    draw_text(c, play_time_text(language, *view.play_time), 990 * s, 118 * s, 390 * s, 38 * s, 18 * s, 600, pal.text,
+    draw_text(c, play_time_line(*view.play_time, language), 990 * s, 118 * s, 390 * s, 38 * s, 18 * s, 600, pal.text,
               kAlignRight);
   }
   // 3.-5. Tab bar, separator, hint bar.

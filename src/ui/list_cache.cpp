@@ -106,6 +106,7 @@ uint64_t list_page_key(ThemeId theme, uint8_t language, float scale, const Pack&
       h.add_text(row.label);
       h.add_text(row.value);
       h.add(row.action);
+      h.add(row.switch_on.has_value() ? 1 + uint64_t{*row.switch_on} : 0);
     }
     h.add(view.settings.sel);
     h.add(view.settings.note.has_value());

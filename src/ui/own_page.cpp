@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstdio>
 
 #include "base/fmt.h"
 #include "gfx/backdrop.h"
@@ -217,11 +216,8 @@ std::string own_subtitle(uint8_t language, const Pack& pack, const ListCounts& c
     out += tx.no_names;
   }
   if (play_time_ms) {
-    const uint64_t ms = *play_time_ms;
-    char minutes[8];
-    std::snprintf(minutes, sizeof minutes, "%02u", static_cast<unsigned>(ms / 60000 % 60));
     out += kJoin;
-    out += format("{} {} {} {} {}", tx.time_played, ms / 3600000, tx.unit_hours, minutes, tx.unit_minutes);
+    out += play_time_line(*play_time_ms, language);
   }
   return out;
 }

@@ -20,24 +20,12 @@ bool same_palette(const ThemePalette& a, const ThemePalette& b) {
   return same_colour(a.track, b.track) && same_colour(a.hairline, b.hairline) && same_colour(a.text, b.text) &&
          same_colour(a.text_secondary, b.text_secondary) && same_colour(a.text_dim, b.text_dim) &&
          same_colour(a.accent, b.accent) && same_colour(a.ink, b.ink) && same_colour(a.accent_wash, b.accent_wash) &&
-         a.radius == b.radius;
+         a.radius == b.radius && a.theme == b.theme;
 }
-
-// The looks are told apart by their accents, so a palette alone decides the row metrics.
-bool is_own_look(const ThemePalette& p) { return same_colour(p.accent, rgb8(244, 194, 91)); }
-bool is_xbox_look(const ThemePalette& p) { return same_colour(p.accent, rgb8(103, 223, 81)); }
 
 Rgba with_alpha(Rgba c, float a) { return Rgba{c.r, c.g, c.b, a}; }
 Rgba mix(Rgba a, Rgba b, float t) {
   return Rgba{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
-}
-
-// "Off" in whichever language the rows were built in: the switch must not depend on the language
-// the caller happens to pass.
-bool is_off_text(std::string_view value) {
-  for (uint8_t l = 0; l < kLanguageCount; ++l)
-    if (value == texts(l).value_off) return true;
-  return false;
 }
 
 std::string percent_text(long v) { return std::to_string(v) + "%"; }
@@ -128,7 +116,7 @@ const Canvas& highlight_layer(const ThemePalette& pal, float w, float s) {
   const auto lw = static_cast<uint32_t>(std::clamp(std::ceil(w), 1.0f, 16384.0f));
   const auto lh = static_cast<uint32_t>(std::clamp(std::ceil(h), 1.0f, 16384.0f));
   Canvas layer(lw, lh);
-  const bool xbox = is_xbox_look(pal);
+  const bool xbox = pal.theme == ThemeId::xbox;
   const float r = pal.radius * s;
   fill_round_rect(layer, 0, 0, w, h, r,
                   Paint::linear(0, 0, w, 0, pal.accent_wash, with_alpha(pal.accent_wash, 0.025f)));
@@ -151,7 +139,7 @@ int whole_pixel(float v) { return static_cast<int>(std::clamp<int64_t>(round_sat
 
 namespace settings_detail {
 
-float row_height(const ThemePalette& palette) { return is_own_look(palette) ? 44.0f : 36.0f; }
+float row_height(const ThemePalette& palette) { return palette.theme == ThemeId::own ? 44.0f : 36.0f; }
 
 float note_size(std::string_view note, float box_w, float scale) {
   const float at14 = measure_text(note, 14 * scale, 600);
@@ -175,7 +163,10 @@ std::vector<SettingsViewRow> settings_rows(const Settings& st, uint8_t language,
       configured == kNoLanguage ? t.language_auto : language_display_name(configured);
   const PadNameSet pad_names = hint == Hint::PlayStation ? PadNameSet::PlayStation : PadNameSet::Xbox;
   auto row = [](std::string_view label, std::string value, bool action = false) {
-    return SettingsViewRow{std::string(label), std::move(value), action};
+    return SettingsViewRow{std::string(label), std::move(value), action, std::nullopt};
+  };
+  auto switch_row = [](std::string_view label, const TextSet& t, bool on) {
+    return SettingsViewRow{std::string(label), std::string(on ? t.value_on : t.value_off), false, on};
   };
   std::vector<SettingsViewRow> rows;
   rows.reserve(kSettingsRowCount);
@@ -184,9 +175,9 @@ std::vector<SettingsViewRow> settings_rows(const Settings& st, uint8_t language,
   rows.push_back(row(t.row_place, std::string(place_text(t, st.place))));
   rows.push_back(row(t.row_time, fill_placeholders(t.seconds_value, format_setting_float(st.toast_seconds))));
   rows.push_back(row(t.row_size, percent_text(std::lround(st.scale * 100.0f))));
-  rows.push_back(row(t.row_sound, std::string(st.sound ? t.value_on : t.value_off)));
+  rows.push_back(switch_row(t.row_sound, t, st.sound));
   rows.push_back(row(t.row_volume, percent_text(st.volume)));
-  rows.push_back(row(t.row_hidden, std::string(st.hidden ? t.value_on : t.value_off)));
+  rows.push_back(switch_row(t.row_hidden, t, st.hidden));
   rows.push_back(row(t.row_key, format_key_chord(st.key)));
   rows.push_back(row(t.row_pad, format_pad_chord(st.pad, pad_names)));
   rows.push_back(row(t.row_test, std::string(t.action_show), true));
@@ -261,10 +252,10 @@ void draw_settings_rows(Canvas& c, const ThemePalette& pal, float x0, float y0, 
               selected ? pal.text : pal.text_secondary, kAlignLeft);
     if (row.action) {
       draw_button(c, pal, R, y, h, row.value, selected, s);
-    } else if (i == kSettingsSoundRow || i == kSettingsHiddenRow) {
+    } else if (row.switch_on) {
       draw_text(c, row.value, value_x, y, W - 0.52f * W - 18 * s - 58 * s, h, 15 * s, 500, pal.text_secondary,
                 kAlignRight);
-      draw_switch(c, pal, R, y, h, !is_off_text(row.value), s);
+      draw_switch(c, pal, R, y, h, *row.switch_on, s);
     } else if (i == kSettingsKeyRow) {
       draw_chord_keys(c, pal, R, y + (h - 24 * s) * 0.5f, row.value, s);
     } else {

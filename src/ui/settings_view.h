@@ -18,6 +18,7 @@ struct SettingsViewRow {
   std::string label;
   std::string value;    // for a command row, its button text
   bool action = false;  // a command row, drawn as a button
+  std::optional<bool> switch_on;  // a switch row (Sound, Hidden): whether it is on
   bool operator==(const SettingsViewRow&) const = default;
 };
 
@@ -28,9 +29,7 @@ struct SettingsView {
   bool operator==(const SettingsView&) const = default;
 };
 
-// Screen positions of the rows that are drawn differently from a plain value.
-inline constexpr uint32_t kSettingsSoundRow = 5;
-inline constexpr uint32_t kSettingsHiddenRow = 7;
+// The screen position of the row drawn as keycaps.
 inline constexpr uint32_t kSettingsKeyRow = 8;
 
 // The 13 rows for the current settings in the interface language; the pad chord uses PlayStation

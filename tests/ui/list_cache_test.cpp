@@ -112,6 +112,101 @@ TEST_F(ListCacheTest, EveryShownInputMissesWhileTimesAndWhatOnlyMovesDoNot) {
   }
 }
 
+// Counts the members of an aggregate: the braced list grows until it no longer initialises one.
+struct AnyField {
+  template <class U>
+  operator U() const;
+};
+template <class T, class... A>
+constexpr size_t field_count() {
+  if constexpr (requires { T{A{}..., AnyField{}}; }) {
+    return field_count<T, A..., AnyField>();
+  } else {
+    return sizeof...(A);
+  }
+}
+
+// Field by field, what the view hands the pages: each drawn field misses the kept page's key where
+// its page draws it, each time or moving field does not. A field added to the view without a line
+// here fails the count below, so the next drawn field cannot be forgotten in the key unnoticed.
+TEST(ListPageKey, EachFieldOfTheViewMissesWhereItIsDrawn) {
+  static_assert(field_count<ListView>() == 14, "a new ListView field: add it to list_page_key and to this table");
+  static_assert(field_count<SettingsView>() == 3, "a new SettingsView field: add it to list_page_key and here");
+  static_assert(field_count<SettingsViewRow>() == 4, "a new SettingsViewRow field: add it to list_page_key and here");
+  static_assert(field_count<HundredView>() == 6, "a new HundredView field: add it to list_page_key and here");
+  static_assert(field_count<PlayTime>() == 4, "a new PlayTime field: add it to list_page_key and here");
+  static_assert(field_count<Goal>() == 8, "a new Goal field: add it to list_page_key and here");
+  struct Case {
+    const char* what;
+    Tab tab;
+    ThemeId theme;
+    void (*change)(ListView&);
+    bool misses;
+  };
+  const Case cases[] = {
+      {"tab", Tab::All, ThemeId::own, [](ListView& v) { v.tab = Tab::Locked; }, true},
+      {"previous tab", Tab::All, ThemeId::own, [](ListView& v) { v.previous_tab = 3; }, false},
+      {"shown for", Tab::All, ThemeId::own, [](ListView& v) { v.shown_for = 20; }, false},
+      {"changed at", Tab::All, ThemeId::own, [](ListView& v) { v.changed_at = 4; }, false},
+      {"tab changed at", Tab::All, ThemeId::own, [](ListView& v) { v.tab_changed_at = 4; }, false},
+      {"page", Tab::All, ThemeId::own, [](ListView& v) { v.page = 2; }, true},
+      {"row on a console page", Tab::All, ThemeId::xbox, [](ListView& v) { v.row = 3; }, true},
+      {"row on the own page", Tab::All, ThemeId::own, [](ListView& v) { v.row = 3; }, false},
+      {"show hidden", Tab::All, ThemeId::own, [](ListView& v) { v.show_hidden = true; }, true},
+      {"hint", Tab::All, ThemeId::own, [](ListView& v) { v.hint = Hint::PlayStation; }, true},
+      {"list key text", Tab::All, ThemeId::own, [](ListView& v) { v.list_key_text = "F12"; }, true},
+      {"play time appears", Tab::All, ThemeId::own, [](ListView& v) { v.play_time.reset(); }, true},
+      {"play time minute", Tab::All, ThemeId::own, [](ListView& v) { *v.play_time += 60000; }, true},
+      {"previous selection", Tab::Settings, ThemeId::own, [](ListView& v) { v.previous_selection = 5; }, false},
+      {"settings row label", Tab::Settings, ThemeId::own, [](ListView& v) { v.settings.rows[2].label = "x"; }, true},
+      {"settings row value", Tab::Settings, ThemeId::own, [](ListView& v) { v.settings.rows[2].value = "x"; }, true},
+      {"settings row action", Tab::Settings, ThemeId::own, [](ListView& v) { v.settings.rows[2].action = true; }, true},
+      {"settings switch", Tab::Settings, ThemeId::own, [](ListView& v) { v.settings.rows[5].switch_on = false; }, true},
+      {"settings row count", Tab::Settings, ThemeId::own, [](ListView& v) { v.settings.rows.pop_back(); }, true},
+      {"settings selection", Tab::Settings, ThemeId::own, [](ListView& v) { v.settings.sel = 4; }, true},
+      {"settings note", Tab::Settings, ThemeId::own, [](ListView& v) { v.settings.note = "note"; }, true},
+      {"settings off their tab", Tab::All, ThemeId::own, [](ListView& v) { v.settings.note = "note"; }, false},
+      {"total time", Tab::Hundred, ThemeId::xbox, [](ListView& v) { v.completion.time.total = 120000; }, true},
+      {"Jason's time", Tab::Hundred, ThemeId::xbox, [](ListView& v) { v.completion.time.jason = 120000; }, true},
+      {"Lucia's time", Tab::Hundred, ThemeId::xbox, [](ListView& v) { v.completion.time.lucia = 120000; }, true},
+      {"time together", Tab::Hundred, ThemeId::xbox, [](ListView& v) { v.completion.time.together = 120000; }, true},
+      {"a time within its minute", Tab::Hundred, ThemeId::xbox, [](ListView& v) { v.completion.time.total = 119999; },
+       false},
+      {"share", Tab::Hundred, ThemeId::xbox, [](ListView& v) { v.completion.percent = 40.0f; }, true},
+      {"live", Tab::Hundred, ThemeId::xbox, [](ListView& v) { v.completion.live = true; }, true},
+      {"save", Tab::Hundred, ThemeId::xbox, [](ListView& v) { v.completion.save = "Other"; }, true},
+      {"when", Tab::Hundred, ThemeId::xbox, [](ListView& v) { v.completion.when = "today"; }, true},
+      {"goal id", Tab::Hundred, ThemeId::xbox, [](ListView& v) { v.completion.goals[0].id = 9; }, true},
+      {"goal group", Tab::Hundred, ThemeId::xbox, [](ListView& v) { v.completion.goals[0].group = 2; }, true},
+      {"goal name", Tab::Hundred, ThemeId::xbox, [](ListView& v) { v.completion.goals[0].name = "y"; }, true},
+      {"goal have", Tab::Hundred, ThemeId::xbox, [](ListView& v) { v.completion.goals[0].have.reset(); }, true},
+      {"goal need", Tab::Hundred, ThemeId::xbox, [](ListView& v) { v.completion.goals[0].need = 7; }, true},
+      {"goal at least", Tab::Hundred, ThemeId::xbox, [](ListView& v) { v.completion.goals[0].at_least = true; }, true},
+      {"goal money", Tab::Hundred, ThemeId::xbox, [](ListView& v) { v.completion.goals[0].money = true; }, true},
+      {"goal weight", Tab::Hundred, ThemeId::xbox, [](ListView& v) { v.completion.goals[0].weight = 3; }, true},
+      {"goal count", Tab::Hundred, ThemeId::xbox, [](ListView& v) { v.completion.goals.pop_back(); }, true},
+      {"completion off its tab", Tab::All, ThemeId::xbox, [](ListView& v) { v.completion.live = true; }, false},
+  };
+  const Pack pack = list_test::numbered_pack(20);
+  const ProgressMap progress = {{3, {100, 1000}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ListView v = list_test::settled_view(c.tab);
+    v.play_time = uint64_t{3600000};
+    Settings st;
+    v.settings.rows = settings_rows(st, 0, Hint::Keys);
+    v.settings.sel = 1;
+    v.completion.time.total = 60000;
+    v.completion.percent = 20.0f;
+    v.completion.save = "Save";
+    v.completion.when = "1 Jan";
+    v.completion.goals = {Goal{1, 0, "x", 2, 5, false, false, 1}, Goal{2, 1, "z", 1, 1, false, false, 1}};
+    const uint64_t before = list_page_key(c.theme, 0, 1.0f, pack, progress, v);
+    c.change(v);
+    EXPECT_EQ(list_page_key(c.theme, 0, 1.0f, pack, progress, v) != before, c.misses);
+  }
+}
+
 TEST_F(ListCacheTest, ASlideRedrawsOnlyTheTabBandOverTheKeptPage) {
   ListView v = settled_view(Tab::Locked);
   v.previous_tab = 0;

@@ -83,31 +83,39 @@ TEST_F(SettingsViewTest, RowTextsFollowSettingsLanguageAndHint) {
   EXPECT_EQ(settings_rows(german, 3, Hint::Keys)[0].label, std::string(texts(3).row_theme));
 }
 
-// The switch reads its state from the value text alone, whatever language the rows were built in.
-TEST_F(SettingsViewTest, SwitchIsOffForTheOffTextOfAnyLanguage) {
+// The switches show the settings' state, in every language and whatever the value's text is.
+TEST_F(SettingsViewTest, SwitchesShowTheSettingsStateInEveryLanguage) {
   const ThemePalette pal = theme_palette(ThemeId::own);
-  struct Case {
-    const char* value;
-    bool on;
+  constexpr size_t kSound = static_cast<size_t>(SettingsRow::Sound);
+  constexpr size_t kHidden = static_cast<size_t>(SettingsRow::Hidden);
+  // Own rows are 44 high at a pitch of 47; the switch spans 538..582, its knob at 11 or 33.
+  auto shows_on = [&](const Canvas& canvas, size_t row) {
+    const int y = static_cast<int>(row) * 47 + 22;
+    const Pixel left = canvas.at(549, y), right = canvas.at(571, y);
+    if (near(left, pal.accent) && near(right, pal.ink)) return 1;
+    if (near(left, pal.text_secondary) && near(right, pal.track)) return 0;
+    return -1;  // neither: no switch drawn there
   };
-  const Case cases[] = {{"Off", false},           {"Aus", false}, {"No", false}, {"\xE5\x85\xB3", false},
-                        {"Kapal\xC4\xB1", false}, {"On", true},   {"An", true},  {"S\xC3\xAD", true},
-                        {"\xE5\xBC\x80", true}};
-  for (const Case& c : cases) {
-    SettingsView v = view_of(Settings{}, 0, 0);
-    v.rows[kSettingsSoundRow].value = c.value;
-    Canvas canvas(600, 700);
-    draw_settings_rows(canvas, pal, 0, 0, 600, 700, v, 1.0f);
-    // Row 5 of the own look: y 235, height 44; the switch spans 538..582, its knob at 11 or 33.
-    const Pixel left = canvas.at(549, 257), right = canvas.at(571, 257);
-    if (c.on) {
-      EXPECT_TRUE(near(left, pal.accent)) << c.value;
-      EXPECT_TRUE(near(right, pal.ink)) << c.value;
-    } else {
-      EXPECT_TRUE(near(left, pal.text_secondary)) << c.value;
-      EXPECT_TRUE(near(right, pal.track)) << c.value;
+  for (uint8_t language = 0; language < kLanguageCount; ++language) {
+    for (bool on : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << language_code(language) << (on ? " on" : " off"));
+      Settings st;
+      st.sound = on;
+      st.hidden = !on;
+      SettingsView v = view_of(st, language);
+      EXPECT_EQ(v.rows[kSound].value, on ? texts(language).value_on : texts(language).value_off);
+      Canvas canvas(600, 700);
+      draw_settings_rows(canvas, pal, 0, 0, 600, 700, v, 1.0f);
+      EXPECT_EQ(shows_on(canvas, kSound), on ? 1 : 0);
+      EXPECT_EQ(shows_on(canvas, kHidden), on ? 0 : 1);
     }
   }
+  // The state is the row's, not its text's: a value that reads "Off" in some language shows on.
+  SettingsView v = view_of(Settings{}, 0);
+  v.rows[kSound].value = std::string(texts(3).value_off);
+  Canvas canvas(600, 700);
+  draw_settings_rows(canvas, pal, 0, 0, 600, 700, v, 1.0f);
+  EXPECT_EQ(shows_on(canvas, kSound), 1);
 }
 
 // What the value column shows follows the row's kind and whether it is selected: a plain value
