@@ -272,6 +272,14 @@ float draw_text(Canvas& canvas, std::string_view text, float x, float y, float b
   return bw;
 }
 
+void draw_text_shrink(Canvas& canvas, std::string_view text, float x, float y, float box_w, float box_h, float size,
+                      float min_size, uint16_t weight, Rgba colour, int align) {
+  if (text.empty()) return;
+  float s = size;
+  while (s - 0.5f >= min_size && measure_text(text, s, weight) > box_w) s -= 0.5f;
+  draw_text(canvas, text, x, y, box_w, box_h, s, weight, colour, align);
+}
+
 void draw_text_fit(Canvas& canvas, std::string_view text, float x, float y, float box_w, float box_h,
                    float size, uint16_t weight, Rgba colour, int align) {
   if (text.empty()) return;

@@ -66,6 +66,11 @@ inline constexpr int kAlignRight = 2;
 float draw_text(Canvas& canvas, std::string_view text, float x, float y, float box_w, float box_h, float size,
                 uint16_t weight, Rgba colour, int align);
 
+// One line, shrunk in half-pixel steps until it fits the box or reaches `min_size`; what is still
+// too wide is cut with "…". For short boxes where a second line would crowd what stands below.
+void draw_text_shrink(Canvas& canvas, std::string_view text, float x, float y, float box_w, float box_h, float size,
+                      float min_size, uint16_t weight, Rgba colour, int align);
+
 // One or two lines (broken near the middle), shrunk in half-pixel steps until each fits the box.
 void draw_text_fit(Canvas& canvas, std::string_view text, float x, float y, float box_w, float box_h,
                    float size, uint16_t weight, Rgba colour, int align);

@@ -56,7 +56,9 @@ void draw_strip(Canvas& c, ThemeId theme, const ThemePalette& pal, const FrameLo
     }
     const EntryText et = entry_text(language, pack, progress, id, show_hidden);
     const float n = tx + 8 + icon + 8, nw = tx + w - 8 - n;
-    draw_text_fit(c, et.name, n * s, 199 * s, nw * s, 34 * s, 14 * s, look.strip_name_weight, pal.text, kAlignLeft);
+    // One line, narrowed before it is cut: a name broken in two would crowd the date under it.
+    draw_text_shrink(c, et.name, n * s, 199 * s, nw * s, 34 * s, 14 * s, 11 * s, look.strip_name_weight, pal.text,
+                     kAlignLeft);
     draw_text(c, entry_status(language, progress, id, false), n * s, 231 * s, nw * s, 19 * s, 13 * s, 400,
               pal.text_secondary, kAlignLeft);
     if (theme == ThemeId::xbox) {

@@ -110,9 +110,10 @@ Canvas draw_playstation_page(uint8_t language, float s, const Pack& pack, const 
     draw_text_fit(c, et.name, 150 * s, (cy - 19) * s, 680 * s, 21 * s, 16 * s, 400, kWhite, kAlignLeft);
     draw_text(c, status, 150 * s, (cy + 1) * s, 520 * s, 18 * s, 12.5f * s, 400, kBlueGrey, kAlignLeft);
     const uint32_t percent = e.percent;
+    // The track runs under the row's text up to 20 units before the grade trophy at its right.
     if (percent != 0) {
-      fill_round_rect(c, 150 * s, (y + h - 4) * s, 480 * s, 2 * s, 1 * s, white(0.14f));
-      fill_round_rect(c, 150 * s, (y + h - 4) * s, static_cast<float>(percent) * 4.8f * s, 2 * s, 1 * s, kWhite);
+      fill_round_rect(c, 150 * s, (y + h - 4) * s, 720 * s, 2 * s, 1 * s, white(0.14f));
+      fill_round_rect(c, 150 * s, (y + h - 4) * s, static_cast<float>(percent) * 7.2f * s, 2 * s, 1 * s, kWhite);
     }
     draw_grade_trophy(c, 900 * s, cy * s, 15 * s, g, unlocked);
   }

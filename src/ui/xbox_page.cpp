@@ -100,16 +100,21 @@ Canvas draw_xbox_page(uint8_t language, float s, const Pack& pack, const Progres
       draw_trophy_glyph(c, (410 + h / 2) * s, cy * s, std::min(20.0f, 0.3f * h) * s, Paint::solid(kPale), kRowFill);
     }
     if (unlocked) draw_check_badge(c, 414 + h - 8 - 5, y + 4 + h - 8 - 5, s);
-    draw_text_fit(c, et.name, t * s, (cy - 19) * s, 560 * s, 20 * s, 16 * s, 600, kWhite, kAlignLeft);
-    draw_text_fit(c, et.description, t * s, (cy + 1) * s, 560 * s, 18 * s, 13 * s, 400, kPale, kAlignLeft);
+    // The name and description stand 3 units above the row's middle and the bar 1 unit above its
+    // foot, so that with the strip's shorter rows the bar keeps clear of the description's letters.
+    draw_text_fit(c, et.name, t * s, (cy - 22) * s, 560 * s, 20 * s, 16 * s, 600, kWhite, kAlignLeft);
+    draw_text_fit(c, et.description, t * s, (cy - 2) * s, 560 * s, 18 * s, 13 * s, 400, kPale, kAlignLeft);
     const uint32_t percent = e.percent;
     if (percent != 0) {
-      fill_round_rect(c, t * s, (y + h - 4) * s, 560 * s, 2.5f * s, 1.2f * s, kBarTrack);
-      fill_round_rect(c, t * s, (y + h - 4) * s, static_cast<float>(percent) * 5.6f * s, 2.5f * s, 1.2f * s, kGreen);
+      fill_round_rect(c, t * s, (y + h - 3.5f) * s, 560 * s, 2.5f * s, 1.2f * s, kBarTrack);
+      fill_round_rect(c, t * s, (y + h - 3.5f) * s, static_cast<float>(percent) * 5.6f * s, 2.5f * s, 1.2f * s,
+                      kGreen);
     }
-    if (toast_rare(id)) fill_diamond(c, 1272 * s, (cy - 8) * s, 5 * s, kGreen);
-    draw_text(c, format("{} G", toast_score(id)), 1281 * s, (cy - 19) * s, 85 * s, 20 * s, 15 * s, 600, kWhite,
-              kAlignRight);
+    const std::string score = format("{} G", toast_score(id));
+    const float score_drawn = draw_text(c, score, 1281 * s, (cy - 19) * s, 85 * s, 20 * s, 15 * s, 600, kWhite,
+                                        kAlignRight);
+    // The rare diamond stands just before the score, however wide the score is.
+    if (toast_rare(id)) fill_diamond(c, 1366 * s - score_drawn - 10 * s, (cy - 8) * s, 5 * s, kGreen);
     draw_text_fit(c, status, 1150 * s, (cy + 1) * s, 216 * s, 18 * s, 12 * s, 400, kGrey, kAlignRight);
   }
   return c;

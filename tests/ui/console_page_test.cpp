@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "base/fmt.h"
 #include "gfx/backdrop.h"
 #include "gfx/frame.h"
 #include "gfx/image.h"
@@ -15,6 +16,7 @@
 #include "text/text.h"
 #include "ui/list_frame.h"
 #include "ui/settings_view.h"
+#include "ui/toast.h"
 
 #include "list_test_fixture.h"
 
@@ -180,6 +182,29 @@ TEST_F(ConsolePageTest, StripShowsTheNewestUnlocksFirstAtMostFive) {
   }
 }
 
+// A strip name too long for its tile stays on one line, narrowed and then cut, so the band between
+// it and the date under it stays clear: the tile reads as one with a short name there.
+TEST_F(ConsolePageTest, StripNamesStayOnOneLineAboveTheDate) {
+  RecordingIcons icons;
+  ListView v;
+  v.tab = Tab::All;
+  for (ThemeId theme : {ThemeId::xbox, ThemeId::playstation}) {
+    for (const char* name : {"Fashion Statement", "A Very Long Name Indeed For Such A Small Tile"}) {
+      SCOPED_TRACE(name);
+      Pack long_name = pack_of(3);
+      long_name.names[1] = PackEntryText{name, ""};
+      Pack short_name = pack_of(3);
+      short_name.names[1] = PackEntryText{"Ab", ""};
+      const Canvas a = page(theme, long_name, unlocked({1}), v, icons);
+      const Canvas b = page(theme, short_name, unlocked({1}), v, icons);
+      const float column = theme == ThemeId::xbox ? 410 : 60, icon = theme == ThemeId::xbox ? 40 : 38;
+      const auto n = static_cast<uint32_t>(column + 8 + icon + 8);
+      EXPECT_FALSE(same_region(a, b, n, 200, 60, 26)) << "the name is drawn";
+      EXPECT_TRUE(same_region(a, b, n, 226, 100, 6)) << "nothing between the name and the date";
+    }
+  }
+}
+
 // The marks of a row follow its entry: the check badge for an unlocked one, the diamond for a rare
 // one, and a progress bar as long as the percent (never past its track) for one under way.
 TEST_F(ConsolePageTest, RowMarksFollowTheEntry) {
@@ -210,8 +235,13 @@ TEST_F(ConsolePageTest, RowMarksFollowTheEntry) {
     const float bx = 414 + h - 8 - 5, by = y + 4 + h - 8 - 5;
     EXPECT_EQ(is(xbox.at(static_cast<uint32_t>(bx + 2), static_cast<uint32_t>(by + 4)), rgb8(16, 131, 19)), r.badge)
         << "badge of " << r.id;
-    EXPECT_EQ(is(xbox.at(1271, static_cast<uint32_t>(cy - 8)), rgb8(103, 223, 81)), r.diamond) << "diamond of " << r.id;
-    const auto bar_y = static_cast<uint32_t>(std::ceil(y + h - 4));
+    // The diamond stands 10 units before the score's text, not at a fixed place far from it.
+    const float score_w = measure_text(format("{} G", toast_score(r.id)), 15, 600);
+    EXPECT_EQ(is(xbox.at(static_cast<uint32_t>(1366 - score_w - 10), static_cast<uint32_t>(cy - 8)), rgb8(103, 223, 81)),
+              r.diamond)
+        << "diamond of " << r.id;
+    EXPECT_FALSE(is(xbox.at(1271, static_cast<uint32_t>(cy - 8)), rgb8(103, 223, 81))) << "diamond of " << r.id;
+    const auto bar_y = static_cast<uint32_t>(std::ceil(y + h - 3.5f));
     const float end = t + 5.6f * static_cast<float>(r.percent);
     if (r.percent) {
       EXPECT_TRUE(is(xbox.at(static_cast<uint32_t>(end - 3), bar_y), rgb8(103, 223, 81))) << "bar of " << r.id;
@@ -219,10 +249,10 @@ TEST_F(ConsolePageTest, RowMarksFollowTheEntry) {
     } else {
       EXPECT_TRUE(is(xbox.at(static_cast<uint32_t>(t + 20), bar_y), rgb8(44, 44, 46))) << "no bar on " << r.id;
     }
-    // playstation: rows P - 4 high, a white bar of 4.8 per percent.
+    // playstation: rows P - 4 high, a white bar of 7.2 per percent, its track up to 870.
     const float py = pg.first_y + k * pg.pitch, ph = pg.pitch - 4;
     const auto pbar_y = static_cast<uint32_t>(std::ceil(py + ph - 4));
-    const float pend = 150 + 4.8f * static_cast<float>(r.percent);
+    const float pend = 150 + 7.2f * static_cast<float>(r.percent);
     const Rgba white{1, 1, 1, 1};
     if (r.percent) {
       EXPECT_TRUE(is(ps.at(static_cast<uint32_t>(pend - 3), pbar_y), white)) << "bar of " << r.id;
@@ -425,11 +455,11 @@ TEST_F(ConsolePageTest, MaskedSelectedRowShowsThePadlockAndItsTexts) {
   // Row 2 has no progress bar: the strip along its bottom is plain row colour.
   const ConsoleRows geo = console_rows(ThemeId::xbox, false);
   const float y = geo.first_y + 2 * geo.pitch, h = geo.pitch - 6, t = 410 + h + 8;
-  EXPECT_TRUE(is(c.at(static_cast<uint32_t>(t + 20), static_cast<uint32_t>(y + h - 3)), rgb8(60, 60, 60)));
+  EXPECT_TRUE(is(c.at(static_cast<uint32_t>(t + 20), static_cast<uint32_t>(y + h - 2)), rgb8(60, 60, 60)));
   // ... while an open entry under way has one.
   pack.hidden.clear();
   const Canvas open = draw_xbox_page(0, 1.0f, pack, progress, icons, v);
-  EXPECT_TRUE(is(open.at(static_cast<uint32_t>(t + 20), static_cast<uint32_t>(y + h - 3)), rgb8(103, 223, 81)));
+  EXPECT_TRUE(is(open.at(static_cast<uint32_t>(t + 20), static_cast<uint32_t>(y + h - 2)), rgb8(103, 223, 81)));
 }
 
 TEST_F(ConsolePageTest, PagingOverFourThousandAchievements) {
