@@ -53,7 +53,8 @@ cp LICENSE CHANGELOG.md "$stage/"
 mkdir -p "$stage/examples"
 cp -r examples/pack "$stage/examples/pack"
 
-# The same sources make the same zip: every file carries the time of the last commit, names sorted.
+# Every file carries the time of the last commit and the names are sorted, so the zip's listing does
+# not depend on when it was made (the DLL itself still holds its link time).
 stamp=$(git log -1 --format=%ct 2>/dev/null || date +%s)
 find "$stage" -exec touch -h -d "@$stamp" {} +
 zip_name=achievements-$version-win64.zip
