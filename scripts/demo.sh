@@ -149,6 +149,17 @@ done
 cp "$out/game-record-main.txt" "$game/game-record.txt" 2>/dev/null || true
 cleanup
 
+# The example pack as scripts/try-pack.sh shows it, for the README's pack section: on a display of
+# its own, the demo's being gone with its Wine services.
+echo "== the example pack (scripts/try-pack.sh)"
+rm -f "$out/try-pack.txt"
+for look in own:en xbox:de; do
+  env -u DISPLAY bash scripts/try-pack.sh examples/pack --theme "${look%%:*}" --language "${look#*:}" \
+    --out "$out/try-pack" >>"$out/try-pack.txt" 2>&1 || echo "(try-pack did not finish: see $out/try-pack.txt)"
+done
+try_pack_shots="try-pack-own-en-all-1 try-pack-own-en-toast try-pack-xbox-de-all-1"
+for name in $try_pack_shots; do cp "$out/try-pack/${name#try-pack-}.png" "$out/$name.png" 2>/dev/null || true; done
+
 echo "== game record"
 cat "$game/game-record.txt" 2>/dev/null || echo "(no game-record.txt)"
 echo "== data folder ($data)"
@@ -160,9 +171,11 @@ cat "$data/achievements.log" 2>/dev/null || echo "(no log)"
 echo "== progress.txt"
 cat "$data/progress.txt" 2>/dev/null || echo "(no progress.txt)"
 
-# The scripts' pictures are the README's: docs/ gets each one the scripts asked for.
+# The scripts' pictures are the README's: docs/ gets each one the scripts asked for, and the
+# example pack's.
 echo "== pictures (out/demo/ and docs/)"
-wanted=$(cat demo/script.txt demo/plays/*/script.txt | tr -d '\r' | awk '$1 == "shot" { print $2 }' | sort -u)
+wanted=$( (cat demo/script.txt demo/plays/*/script.txt | tr -d '\r' | awk '$1 == "shot" { print $2 }'
+  printf '%s\n' $try_pack_shots) | sort -u)
 missing=0
 mkdir -p docs
 for name in $wanted; do

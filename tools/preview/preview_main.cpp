@@ -3,6 +3,8 @@
 //   preview --list
 //   preview <scene> <out.png> [--scale S] [--alpha] [--fixed-text]
 //   preview all <out-folder> [options]      every scene, as <out-folder>/<scene>.png
+//   preview pack <pack-folder> <out-folder> [--theme T] [--language L] [--scale S]
+//                                           a user pack's list pages, Settings tab and toast
 //
 // Pictures are flattened over opaque black, as the game would show them, unless --alpha keeps the
 // canvas's own transparency. --fixed-text uses the workbench's fixed-advance glyphs in any build.
@@ -21,6 +23,8 @@
 #include "text/text.h"
 
 namespace ach::preview {
+
+int run_pack_preview(int argc, char** argv);
 
 std::vector<Scene>& scenes() {
   static std::vector<Scene> all;
@@ -45,6 +49,17 @@ Image synthetic_icon(uint32_t id) {
   return img;
 }
 
+int usage() {
+  std::fprintf(stderr,
+               "usage: preview --list\n"
+               "       preview <scene> <out.png> [--scale S] [--alpha] [--fixed-text]\n"
+               "       preview all <out-folder> [--scale S] [--alpha] [--fixed-text]\n"
+               "       preview pack <pack-folder> <out-folder> [--theme T] [--language L] [--scale S]\n");
+  return 2;
+}
+
+}  // namespace
+
 Canvas flatten(const Canvas& c) {
   std::vector<Pixel> shown;
   compose_pixels(c, shown);
@@ -56,16 +71,6 @@ Canvas flatten(const Canvas& c) {
   }
   return out;
 }
-
-int usage() {
-  std::fprintf(stderr,
-               "usage: preview --list\n"
-               "       preview <scene> <out.png> [--scale S] [--alpha] [--fixed-text]\n"
-               "       preview all <out-folder> [--scale S] [--alpha] [--fixed-text]\n");
-  return 2;
-}
-
-}  // namespace
 
 const Image& SceneContext::icon(uint32_t id) const {
   if (icons) {
@@ -88,6 +93,14 @@ int main(int argc, char** argv) {
   if (what == "--list") {
     for (const Scene& s : scenes()) std::printf("%-16s %s\n", s.name.c_str(), s.about.c_str());
     return 0;
+  }
+  if (what == "pack") {
+#ifdef _WIN32
+    return run_pack_preview(argc, argv);
+#else
+    std::fprintf(stderr, "preview pack: needs the Windows build, whose text and picture decoding are the game's\n");
+    return 2;
+#endif
   }
   if (argc < 3) return usage();
   const std::string out = argv[2];

@@ -30,6 +30,9 @@ struct Scene {
 
 std::vector<Scene>& scenes();
 
+// The picture over opaque black, as the game would show it.
+Canvas flatten(const Canvas& c);
+
 struct SceneRegistration {
   SceneRegistration(const char* name, const char* about, SceneFn draw) { scenes().push_back({name, about, draw}); }
 };
