@@ -32,12 +32,25 @@ class CodeMemory {
   virtual void store_pair(uint64_t address, uint8_t first, uint8_t second) = 0;
   virtual void write(uint64_t address, std::span<const uint8_t> bytes) = 0;
   virtual void flush(uint64_t address, std::size_t length) = 0;
+  // Stops every other thread of the process and gives their instruction pointers, in the order
+  // move_stopped_thread numbers them; nothing when that could not be done (nothing is written
+  // then). Until resume_threads the caller allocates nothing and takes no lock: a stopped thread
+  // may hold one.
+  virtual std::optional<std::span<const uint64_t>> stop_other_threads() = 0;
+  // Moves a stopped thread to `address`; false when its place could not be changed.
+  virtual bool move_stopped_thread(std::size_t index, uint64_t address) = 0;
+  virtual void resume_threads() = 0;
 };
 
 // Writes the jump to `detour` over `target` when the target is live code starting with the
 // expected prologue; otherwise, or when the protection cannot be changed, changes nothing and
-// gives false. While the 12 bytes are incomplete, their first two hold a jump to itself, so a
-// thread arriving then waits instead of running half-written code.
+// gives false. The process's other threads are stopped meanwhile, as trusted hooking libraries do.
+// One stopped just after the prologue's first instruction (rbx saved into its own home space) goes
+// on at the detour's start, which is the same place for it; one stopped anywhere else inside the 12
+// bytes would resume in the middle of the jump, so then nothing is written and the refusal is
+// logged once the threads run again. While the 12 bytes are incomplete, their first two hold a
+// jump to itself, so a thread that was not stopped (started meanwhile) waits instead of running
+// half-written code.
 bool write_inline_jump(CodeMemory& memory, uint64_t target, uint64_t detour);
 
 }  // namespace ach

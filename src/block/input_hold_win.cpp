@@ -1,9 +1,12 @@
 #include "block/input_hold_win.h"
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
 
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "base/ascii.h"
 #include "base/utf.h"
@@ -45,6 +48,76 @@ class WinCodeMemory final : public CodeMemory {
   void flush(uint64_t address, std::size_t length) override {
     FlushInstructionCache(GetCurrentProcess(), at(address), length);
   }
+  // The threads of one snapshot, as hooking libraries take it: all the room is made before the
+  // first one is stopped, and nothing is allocated until the last one runs again.
+  std::optional<std::span<const uint64_t>> stop_other_threads() override {
+    try {
+      ids_.clear();
+      const DWORD process = GetCurrentProcessId();
+      const DWORD self = GetCurrentThreadId();
+      HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+      if (snapshot == INVALID_HANDLE_VALUE) return std::nullopt;
+      THREADENTRY32 entry{};
+      entry.dwSize = sizeof entry;
+      bool more = Thread32First(snapshot, &entry) != FALSE;
+      try {
+        for (; more; more = Thread32Next(snapshot, &entry) != FALSE) {
+          if (entry.th32OwnerProcessID == process && entry.th32ThreadID != self) ids_.push_back(entry.th32ThreadID);
+          entry.dwSize = sizeof entry;
+        }
+      } catch (...) {
+        CloseHandle(snapshot);
+        throw;
+      }
+      CloseHandle(snapshot);
+      handles_.clear();
+      ips_.clear();
+      handles_.reserve(ids_.size());
+      ips_.reserve(ids_.size());
+    } catch (...) {
+      return std::nullopt;
+    }
+    for (DWORD id : ids_) {
+      HANDLE h = OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_SET_CONTEXT | THREAD_QUERY_INFORMATION,
+                            FALSE, id);
+      if (!h) continue;  // ended since the snapshot
+      if (SuspendThread(h) == static_cast<DWORD>(-1)) {
+        CloseHandle(h);
+        continue;
+      }
+      handles_.push_back(h);
+      // Also waits until the thread has really stopped.
+      CONTEXT context{};
+      context.ContextFlags = CONTEXT_CONTROL;
+      if (!GetThreadContext(h, &context)) {
+        resume_threads();  // a thread whose place is unknown: nothing may be written
+        return std::nullopt;
+      }
+      ips_.push_back(context.Rip);
+    }
+    return std::span<const uint64_t>(ips_);
+  }
+  bool move_stopped_thread(std::size_t index, uint64_t address) override {
+    if (index >= handles_.size()) return false;
+    CONTEXT context{};
+    context.ContextFlags = CONTEXT_CONTROL;
+    if (!GetThreadContext(handles_[index], &context)) return false;
+    context.Rip = address;
+    return SetThreadContext(handles_[index], &context) != FALSE;
+  }
+  void resume_threads() override {
+    for (HANDLE h : handles_) {
+      ResumeThread(h);
+      CloseHandle(h);
+    }
+    handles_.clear();
+    ips_.clear();
+  }
+
+ private:
+  std::vector<DWORD> ids_;
+  std::vector<HANDLE> handles_;
+  std::vector<uint64_t> ips_;
 };
 
 uint64_t module_base(HMODULE m) { return reinterpret_cast<uintptr_t>(m); }

@@ -52,6 +52,22 @@ struct FakeCode : CodeMemory {
   void flush(uint64_t a, std::size_t n) override {
     journal.push_back("flush " + std::to_string(a - kBase) + " " + std::to_string(n));
   }
+  // The other threads: where each stands when stopped, and where it goes on.
+  std::vector<uint64_t> threads;
+  bool stop_ok = true;
+  bool move_ok = true;
+  std::optional<std::span<const uint64_t>> stop_other_threads() override {
+    journal.push_back("stop");
+    if (!stop_ok) return std::nullopt;
+    return std::span<const uint64_t>(threads);
+  }
+  bool move_stopped_thread(std::size_t i, uint64_t to) override {
+    journal.push_back("move " + std::to_string(i));
+    if (!move_ok) return false;
+    threads[i] = to;
+    return true;
+  }
+  void resume_threads() override { journal.push_back("resume"); }
   void put(uint64_t at, std::vector<uint8_t> b) {
     for (std::size_t i = 0; i < b.size() && at - kBase + i < bytes.size(); ++i) bytes[at - kBase + i] = b[i];
   }
@@ -68,9 +84,51 @@ TEST(InlineJump, WrittenBehindASelfJumpOverTheExpectedPrologue) {
   const std::vector<uint8_t> expected = {0x48, 0xB8, 0x78, 0x56, 0x34, 0x12, 0xF6, 0x7F, 0x00, 0x00, 0xFF, 0xE0};
   EXPECT_EQ(std::vector<uint8_t>(code.bytes.begin() + 0x100, code.bytes.begin() + 0x10C), expected);
   // A thread arriving mid-write spins on EB FE until the last two-byte store releases it.
-  EXPECT_EQ(code.journal, (std::vector<std::string>{"protect 256 12", "pair 256 EB FE", "write 258 10",
-                                                    "pair 256 48 B8", "restore 256 12 32", "flush 256 12"}));
+  EXPECT_EQ(code.journal,
+            (std::vector<std::string>{"protect 256 12", "stop", "pair 256 EB FE", "write 258 10", "pair 256 48 B8",
+                                      "restore 256 12 32", "flush 256 12", "resume"}));
   EXPECT_EQ(code.bytes[0x10C], 0xCC);  // nothing past the 12 bytes
+}
+
+// The other threads are stopped while the bytes change. One stopped inside them would resume in the
+// middle of the jump: right after the saved rbx it goes on at the detour's start (the same place
+// for it); anywhere else nothing is written. Threads outside the bytes, or at their first, stay.
+TEST(InlineJump, AThreadStoppedInsideTheBytesIsMovedOrKeepsTheFunctionAsItIs) {
+  const uint64_t target = kBase + 0x100;
+  const uint64_t detour = 0x0000'7FF6'1234'5678;
+  struct Case {
+    const char* what;
+    std::vector<uint64_t> threads;
+    bool move_ok;
+    bool written;
+    std::vector<uint64_t> after;
+  } cases[] = {
+      {"none inside", {target - 1, target, target + 12, 0x1000}, true, true, {target - 1, target, target + 12, 0x1000}},
+      {"one after the saved rbx", {0x1000, target + 5}, true, true, {0x1000, detour}},
+      {"one whose move fails", {target + 5}, false, false, {target + 5}},
+      {"one in the saving instruction", {target + 5, target + 2}, true, false, {target + 5, target + 2}},
+      {"one at the jump's last byte", {target + 11}, true, false, {target + 11}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeCode code;
+    code.put(target, kSaveRbx);
+    code.threads = c.threads;
+    code.move_ok = c.move_ok;
+    const std::vector<uint8_t> before = code.bytes;
+    EXPECT_EQ(write_inline_jump(code, target, detour), c.written);
+    EXPECT_EQ(code.threads, c.after);
+    if (c.written) {
+      EXPECT_EQ(code.bytes[0x100], 0x48);
+    } else {
+      EXPECT_EQ(code.bytes, before);
+    }
+    // Stopped first, running again last, the protection back before that.
+    ASSERT_GE(code.journal.size(), 4u);
+    EXPECT_EQ(code.journal[1], "stop");
+    EXPECT_EQ(code.journal.back(), "resume");
+    EXPECT_EQ(code.journal[code.journal.size() - 3], "restore 256 12 32");
+  }
 }
 
 TEST(InlineJump, RefusedWithoutTheExpectedStartOrOnMemoryThatIsNotPlainCode) {
@@ -103,6 +161,13 @@ TEST(InlineJump, RefusedWithoutTheExpectedStartOrOnMemoryThatIsNotPlainCode) {
     EXPECT_EQ(code.bytes, before);
     for (const std::string& step : code.journal) EXPECT_EQ(step.rfind("protect", 0), 0u) << step;
   }
+  FakeCode unstoppable;
+  unstoppable.put(kBase + 0x100, kSaveRbx);
+  unstoppable.stop_ok = false;
+  const std::vector<uint8_t> before = unstoppable.bytes;
+  EXPECT_FALSE(write_inline_jump(unstoppable, kBase + 0x100, 0x1234));
+  EXPECT_EQ(unstoppable.bytes, before);
+  EXPECT_EQ(unstoppable.journal, (std::vector<std::string>{"protect 256 12", "stop", "restore 256 12 32"}));
   FakeCode code;
   EXPECT_FALSE(write_inline_jump(code, 0, 0x1234));
   EXPECT_FALSE(write_inline_jump(code, UINT64_MAX - 4, 0x1234));

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "block/hold_detours.h"
 #include "block/inline_jump.h"
@@ -48,6 +50,67 @@ TEST(InlineJumpInProcess, WrittenOverTheExpectedPrologueAndUndoneByTheTest) {
   // A second jump over code that is no longer the prologue's is refused.
   std::memcpy(page, jump.data(), jump.size());
   EXPECT_FALSE(write_inline_jump_here(target, 0x1234));
+  VirtualFree(page, 0, MEM_RELEASE);
+}
+
+// A thread that keeps calling the function while the jump is written, over and over: it is stopped
+// during each write and never runs half-written bytes; every call gives the function's answer or
+// the detour's. A write refused because the thread stood inside the bytes is tried again.
+TEST(InlineJumpInProcess, WrittenWhileAnotherThreadKeepsCallingTheFunction) {
+  const std::array<uint8_t, 16> seven = {0x48, 0x89, 0x5C, 0x24, 0x08, 0xB8, 0x07, 0x00,
+                                         0x00, 0x00, 0x48, 0x8B, 0x5C, 0x24, 0x08, 0xC3};
+  auto* page = static_cast<uint8_t*>(VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+  ASSERT_NE(page, nullptr);
+  std::memcpy(page, seven.data(), seven.size());
+  DWORD old = 0;
+  ASSERT_TRUE(VirtualProtect(page, 4096, PAGE_EXECUTE_READ, &old));
+  using Fn = int(__attribute__((ms_abi)) *)();
+  Fn fn = reinterpret_cast<Fn>(page);
+  std::atomic<bool> stop{false}, pause{false}, paused{false};
+  std::atomic<long> calls{0}, wrong{0}, sevens{0}, detoured{0};
+  std::thread caller([&] {
+    while (!stop.load()) {
+      if (pause.load()) {
+        paused = true;
+        while (pause.load() && !stop.load()) std::this_thread::yield();
+        paused = false;
+        continue;
+      }
+      const int r = fn();
+      calls.fetch_add(1);
+      if (r == 7) {
+        sevens.fetch_add(1);
+      } else if (r == 42) {
+        detoured.fetch_add(1);
+      } else {
+        wrong.fetch_add(1);
+      }
+    }
+  });
+  const uint64_t target = reinterpret_cast<uintptr_t>(page);
+  int written = 0, refused = 0;
+  for (int round = 0; round < 300; ++round) {
+    while (calls.load() < 20 * (round + 1)) std::this_thread::yield();  // the caller is busy in the function
+    if (!write_inline_jump_here(target, reinterpret_cast<uintptr_t>(&seven_detour))) {
+      ++refused;
+      continue;
+    }
+    ++written;
+    // Undone by the test while the caller waits outside the function.
+    pause = true;
+    while (!paused.load()) std::this_thread::yield();
+    VirtualProtect(page, 4096, PAGE_EXECUTE_READWRITE, &old);
+    std::memcpy(page, seven.data(), seven.size());
+    VirtualProtect(page, 4096, PAGE_EXECUTE_READ, &old);
+    FlushInstructionCache(GetCurrentProcess(), page, seven.size());
+    pause = false;
+  }
+  stop = true;
+  caller.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_GT(written, 200) << refused << " refused";
+  EXPECT_GT(sevens.load(), 0);
+  EXPECT_GT(detoured.load(), 0);
   VirtualFree(page, 0, MEM_RELEASE);
 }
 
