@@ -13,15 +13,8 @@
 #include <thread>
 
 #include "progress/progress_store.h"
+#include "../kill_worker.h"
 #include "test_support.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
 namespace ach {
 namespace {
@@ -38,13 +31,9 @@ ProgressMap kept_record() {
 }
 
 // Save, reset, restore, over and over, in a clock that moves a second every third round.
-// The worker says it is ready once it is about to work, so that a slow process start (Wine on a busy
-// machine takes longer than the whole kill delay) does not use up the time before the kill.
-fs::path ready_flag(const fs::path& dir) { return dir.parent_path() / (dir.filename().string() + ".ready"); }
-
-[[noreturn]] void work(const fs::path& dir) {
+void work(const fs::path& dir) {
   const ProgressMap kept = kept_record();
-  std::ofstream(ready_flag(dir)) << "ready";
+  test::say_ready(dir);
   for (uint64_t round = 0;; ++round) {
     ProgressMap m = kept;
     m[1501 + static_cast<uint32_t>(round % 50)] = {100, 1800000000u + round};
@@ -54,49 +43,9 @@ fs::path ready_flag(const fs::path& dir) { return dir.parent_path() / (dir.filen
   }
 }
 
+constexpr wchar_t kWorkerVariable[] = L"ACH_PROGRESS_WORKER";
 #ifdef _WIN32
-// The test executable started again as the worker: it works before the tests would begin.
-const bool g_is_worker = [] {
-  wchar_t dir[1024];
-  DWORD n = GetEnvironmentVariableW(L"ACH_PROGRESS_WORKER", dir, 1024);
-  if (n > 0 && n < 1024) work(fs::path(std::wstring(dir, n)));
-  return false;
-}();
-
-struct Worker {
-  PROCESS_INFORMATION pi{};
-  explicit Worker(const fs::path& dir) {
-    wchar_t exe[1024];
-    GetModuleFileNameW(nullptr, exe, 1024);
-    std::wstring cmd = L"\"" + std::wstring(exe) + L"\" --gtest_filter=none";
-    SetEnvironmentVariableW(L"ACH_PROGRESS_WORKER", dir.c_str());
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    CreateProcessW(exe, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
-    SetEnvironmentVariableW(L"ACH_PROGRESS_WORKER", nullptr);
-  }
-  bool started() const { return pi.hProcess != nullptr; }
-  void kill() {
-    TerminateProcess(pi.hProcess, 137);
-    WaitForSingleObject(pi.hProcess, 10000);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-  }
-};
-#else
-struct Worker {
-  pid_t pid = -1;
-  explicit Worker(const fs::path& dir) {
-    pid = fork();
-    if (pid == 0) work(dir);
-  }
-  bool started() const { return pid > 0; }
-  void kill() {
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-  }
-};
+const bool g_is_worker = test::run_if_worker(kWorkerVariable, work);
 #endif
 
 // The ids of a file the store wrote whole; nothing when it is not one (cut short, or a mix).
@@ -120,17 +69,8 @@ TEST(ProgressKill, SavesResetsAndRestoresCutShortLoseNothing) {
   std::map<std::string, fs::file_time_type> checked;  // a copy is looked at again only once it changed
   for (int round = 0; round < 24; ++round) {
     SCOPED_TRACE(round);
-    fs::remove(ready_flag(dir));
-    Worker worker(dir);
-    ASSERT_TRUE(worker.started());
-    for (int waited = 0; !fs::exists(ready_flag(dir)) && waited < 6000; ++waited)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (!fs::exists(ready_flag(dir))) {
-      worker.kill();
-      FAIL() << "the worker did not start within 30 s";
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20 + rng() % 200));
-    worker.kill();
+    ASSERT_TRUE(test::run_then_kill(kWorkerVariable, work, dir, std::chrono::milliseconds(20 + rng() % 200)))
+        << "the worker did not start within 30 s";
 
     std::optional<std::set<uint32_t>> here;
     if (fs::exists(dir / "progress.txt")) {
