@@ -49,7 +49,7 @@ std::string fill_placeholders(std::string_view tmpl, std::string_view n, std::st
   X(place_top_right) X(place_bottom_left) X(place_bottom) X(place_bottom_right) X(row_time)   \
   X(seconds_value) X(row_size) X(row_sound) X(value_on) X(value_off) X(row_volume)            \
   X(row_hidden) X(row_key) X(key_capture_prompt) X(key_taken) X(row_pad)                      \
-  X(pad_capture_prompt) X(pad_rejected) X(row_test) X(action_show) X(row_reset)               \
+  X(pad_capture_prompt) X(pad_rejected) X(row_screenshots) X(row_test) X(action_show) X(row_reset) \
   X(action_reset) X(reset_confirm) X(reset_done) X(row_restore) X(action_restore)             \
   X(restore_none) X(restore_done) X(reset_empty) X(reset_unsaved) X(restore_unsaved)        \
   /* list and toast */                                                                        \

@@ -258,7 +258,7 @@ void step_settings(ListState& s, const ListInputs& in, const Edges& edge, const 
     delta = -1;
   } else if (edge.key(vk::Right) || edge.pad(pad::Right)) {
     delta = +1;
-  } else if (activate && (row == SettingsRow::Sound || row == SettingsRow::Hidden)) {
+  } else if (activate && (row == SettingsRow::Sound || row == SettingsRow::Hidden || row == SettingsRow::Screenshots)) {
     delta = +1;
   }
   if (delta != 0) out.change = SettingsChange{row, delta};

@@ -83,7 +83,7 @@ struct ListState {
   uint8_t previous_tab = kNoTab;  // the tab before the last switch
   uint32_t page = 0;
   uint32_t row = 0;
-  uint32_t selection = 0;           // settings row 0..12
+  uint32_t selection = 0;           // settings row 0..13
   uint32_t previous_selection = 0;  // the selection before the last move
   Hint hint = Hint::Keys;
   std::optional<std::string> note;

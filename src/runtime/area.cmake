@@ -1,1 +1,1 @@
-ach_area(runtime DEPS base progress hook input block settings lang pack sound win skin ui gfx stats saves list)
+ach_area(runtime DEPS base progress hook input block settings lang pack sound win skin ui gfx stats saves list capture)

@@ -84,6 +84,8 @@ void apply_line(Settings& s, std::string_view key, std::string_view value) {
     if (auto k = parse_key_chord(value)) s.key = *k;
   } else if (key == "pad") {
     if (auto p = parse_pad_chord(value); p && pad_chord_allowed(*p)) s.pad = *p;
+  } else if (key == "screenshots") {
+    if (auto b = parse_bool_word(value)) s.screenshots = *b;
   }
 }
 
@@ -96,7 +98,7 @@ constexpr uint8_t kKeyPresets[] = {0x70, 0x71, 0x72, 0x73, 0x74, 0x7A, 0x7B};  /
 std::string_view settings_row_name(SettingsRow row) {
   constexpr std::string_view names[kSettingsRowCount] = {
       "Theme", "Language", "Place", "Time", "Size", "Sound", "Volume",
-      "Hidden", "Key", "Pad", "TestNotification", "Reset", "Restore"};
+      "Hidden", "Key", "Pad", "Screenshots", "TestNotification", "Reset", "Restore"};
   auto i = static_cast<unsigned>(row);
   return i < kSettingsRowCount ? names[i] : std::string_view();
 }
@@ -174,6 +176,8 @@ std::string format_settings(const Settings& s) {
   line("; pad: opens and closes the list from the pad: 2 or 3 buttons held together, like LB+RB+Down");
   line(";      (A B X Y LB RB L3 R3 View Menu Up Down Left Right Guide Touchpad; PlayStation names work too)");
   line("pad = ", format_pad_chord(s.pad, PadNameSet::Xbox));
+  line("; screenshots: a picture of the game at every unlock, kept in the screenshots folder: on or off");
+  line("screenshots = ", s.screenshots ? "on" : "off");
   return out;
 }
 
@@ -229,6 +233,9 @@ bool apply_change(Settings& s, SettingsRow row, int delta) {
     }
     case SettingsRow::Hidden:
       s.hidden = !s.hidden;
+      break;
+    case SettingsRow::Screenshots:
+      s.screenshots = !s.screenshots;
       break;
     case SettingsRow::Key: {
       int pos = 5;  // any chord that is not a preset counts as F11

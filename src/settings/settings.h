@@ -23,6 +23,7 @@ struct Settings {
   float toast_seconds = 5.5f; // 2..15
   KeyChord key = kDefaultKeyChord;
   PadChord pad = kDefaultPadChord;
+  bool screenshots = true;  // a souvenir picture of the game at every unlock that shows a toast
   bool operator==(const Settings&) const = default;
 };
 
@@ -43,11 +44,12 @@ enum class SettingsRow : uint8_t {
   Hidden,
   Key,
   Pad,
+  Screenshots,
   TestNotification,
   Reset,
   Restore,
 };
-inline constexpr int kSettingsRowCount = 13;
+inline constexpr int kSettingsRowCount = 14;
 // The row's name as logged ("Theme", ..., "TestNotification").
 std::string_view settings_row_name(SettingsRow row);
 
@@ -57,7 +59,7 @@ inline Settings default_settings() { return Settings{}; }
 Settings parse_settings(std::string_view text);
 // Starts from `base` instead of the defaults.
 Settings parse_settings(std::string_view text, const Settings& base);
-// The 23 lines of the file, each ended by a line feed.
+// The 25 lines of the file, each ended by a line feed.
 std::string format_settings(const Settings& settings);
 
 // Shortest decimal text that reads back as the same float, without a trailing ".0".

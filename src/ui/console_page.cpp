@@ -233,7 +233,8 @@ Canvas whole_page(ThemeId theme, const Canvas& kept, const PageParts& parts, con
   Canvas c = kept;
   if (view.tab == Tab::Settings && parts.body_w > 0) {
     blend_settings_highlight(c, theme_palette(theme), parts.body_x, parts.body_y, parts.body_w, parts.body_h,
-                             view.settings.rows.size(), settings_highlight_at(view), s);
+                             view.settings.rows.size(), settings_highlight_at(view), s,
+                             view.settings.sel);
   }
   return c;
 }

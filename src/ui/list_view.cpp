@@ -100,7 +100,8 @@ bool draw_moving_parts(Canvas& frame, KeptPage& k, ThemeId theme, uint8_t langua
 
   if (parts.body_w > 0 && view.tab == Tab::Settings && !view.settings.rows.empty()) {
     blend_settings_highlight(frame, pal, parts.body_x, parts.body_y, parts.body_w, parts.body_h,
-                             view.settings.rows.size(), settings_highlight_at(view), s);
+                             view.settings.rows.size(), settings_highlight_at(view), s,
+                             view.settings.sel);
     moving = moving || settings_highlight_sliding(view);
   }
   // The completion view's share bar grows in after a switch to its tab.

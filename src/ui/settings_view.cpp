@@ -81,15 +81,20 @@ void draw_button(Canvas& c, const ThemePalette& pal, float right, float y, float
 struct Metrics {
   float h, pitch, limit;  // row height, pitch, and the line a row's bottom must stay above
   size_t rows;            // how many rows fit
+  size_t first;           // the first row drawn
 };
 
-Metrics metrics(const ThemePalette& pal, float y, float h, size_t count, float s) {
+// When not every row fits, the rows drawn are the first ones that fit, moved on just far enough
+// that the selected row is among them: a row below the box can still be reached and seen.
+Metrics metrics(const ThemePalette& pal, float y, float h, size_t count, size_t selection, float s) {
   Metrics m;
   m.h = settings_detail::row_height(pal) * s;
   m.pitch = m.h + kRowGap * s;
   m.limit = y + h - 40 * s;
   m.rows = 0;
   while (m.rows < count && y + static_cast<float>(m.rows) * m.pitch + m.h <= m.limit) ++m.rows;
+  const size_t sel = std::min(selection, count > 0 ? count - 1 : 0);
+  m.first = m.rows > 0 && sel >= m.rows ? sel + 1 - m.rows : 0;
   return m;
 }
 
@@ -180,6 +185,7 @@ std::vector<SettingsViewRow> settings_rows(const Settings& st, uint8_t language,
   rows.push_back(switch_row(t.row_hidden, t, st.hidden));
   rows.push_back(row(t.row_key, format_key_chord(st.key)));
   rows.push_back(row(t.row_pad, format_pad_chord(st.pad, pad_names)));
+  rows.push_back(switch_row(t.row_screenshots, t, st.screenshots));
   rows.push_back(row(t.row_test, std::string(t.action_show), true));
   rows.push_back(row(t.row_reset, std::string(t.action_reset), true));
   rows.push_back(row(t.row_restore, std::string(t.action_restore), true));
@@ -239,14 +245,15 @@ float draw_chord_keys(Canvas& c, const ThemePalette& pal, float right, float top
 
 void draw_settings_rows(Canvas& c, const ThemePalette& pal, float x0, float y0, float W, float H,
                         const SettingsView& view, float s) {
-  const Metrics m = metrics(pal, y0, H, view.rows.size(), s);
+  const Metrics m = metrics(pal, y0, H, view.rows.size(), view.sel, s);
   const float R = x0 + W - 18 * s;
   const float value_x = x0 + 0.52f * W;
   const Rgba separator = with_alpha(pal.hairline, 0.05f);
-  for (size_t i = 0; i < m.rows; ++i) {
+  for (size_t slot = 0; slot < m.rows; ++slot) {
+    const size_t i = m.first + slot;
     const SettingsViewRow& row = view.rows[i];
     const bool selected = i == view.sel;
-    const float y = y0 + static_cast<float>(i) * m.pitch, h = m.h;
+    const float y = y0 + static_cast<float>(slot) * m.pitch, h = m.h;
     draw_line(c, x0 + 18 * s, y + h + 2 * s, x0 + W - 18 * s, y + h + 2 * s, 0.5f * s, separator);
     draw_text(c, row.label, x0 + 18 * s, y, 0.52f * W, h, 16.5f * s, selected ? 700 : 500,
               selected ? pal.text : pal.text_secondary, kAlignLeft);
@@ -277,11 +284,11 @@ void draw_settings_rows(Canvas& c, const ThemePalette& pal, float x0, float y0, 
 }
 
 void blend_settings_highlight(Canvas& c, const ThemePalette& pal, float x0, float y0, float W, float H,
-                              size_t row_count, float position, float s) {
-  const Metrics m = metrics(pal, y0, H, row_count, s);
+                              size_t row_count, float position, float s, uint32_t selection) {
+  const Metrics m = metrics(pal, y0, H, row_count, selection, s);
   if (m.rows == 0 || !(W > 0)) return;
   // Never past the last row that is drawn: a short window keeps the highlight on the rows it shows.
-  const float p = std::clamp(position, 0.0f, static_cast<float>(m.rows - 1));
+  const float p = std::clamp(position - static_cast<float>(m.first), 0.0f, static_cast<float>(m.rows - 1));
   const Canvas& layer = highlight_layer(pal, W, s);
   blend_layer(c, layer, whole_pixel(x0), whole_pixel(y0 + p * m.pitch));
 }
@@ -289,7 +296,7 @@ void blend_settings_highlight(Canvas& c, const ThemePalette& pal, float x0, floa
 void draw_settings(Canvas& c, const ThemePalette& pal, float x, float y, float w, float h, const SettingsView& view,
                    float position, float scale) {
   draw_settings_rows(c, pal, x, y, w, h, view, scale);
-  blend_settings_highlight(c, pal, x, y, w, h, view.rows.size(), position, scale);
+  blend_settings_highlight(c, pal, x, y, w, h, view.rows.size(), position, scale, view.sel);
 }
 
 }  // namespace ach

@@ -23,7 +23,7 @@ struct SettingsViewRow {
 };
 
 struct SettingsView {
-  std::vector<SettingsViewRow> rows;  // the 13 rows in screen order
+  std::vector<SettingsViewRow> rows;  // the 14 rows in screen order
   uint32_t sel = 0;                   // the selected row
   std::optional<std::string> note;    // prompt, warning or result under the rows
   bool operator==(const SettingsView&) const = default;
@@ -32,7 +32,7 @@ struct SettingsView {
 // The screen position of the row drawn as keycaps.
 inline constexpr uint32_t kSettingsKeyRow = 8;
 
-// The 13 rows for the current settings in the interface language; the pad chord uses PlayStation
+// The 14 rows for the current settings in the interface language; the pad chord uses PlayStation
 // button names when the hint style is PlayStation. Rebuilt every frame, so a change shows at once.
 std::vector<SettingsViewRow> settings_rows(const Settings& settings, uint8_t language, Hint hint);
 
@@ -49,11 +49,13 @@ void draw_settings(Canvas& canvas, const ThemePalette& palette, float x, float y
 
 // The two halves of draw_settings, for a page that keeps its finished picture: the rows and the
 // note (they change only with the view), and the highlight, blended over the kept picture as
-// patches every frame so that moving the selection leaves the rows alone.
+// patches every frame so that moving the selection leaves the rows alone. Where not every row fits
+// the box, the rows drawn move on so that the selected row is among them; the highlight takes the
+// same selection to stand on it.
 void draw_settings_rows(Canvas& canvas, const ThemePalette& palette, float x, float y, float w, float h,
                         const SettingsView& view, float scale);
 void blend_settings_highlight(Canvas& canvas, const ThemePalette& palette, float x, float y, float w, float h,
-                              size_t row_count, float position, float scale);
+                              size_t row_count, float position, float scale, uint32_t selection = 0);
 
 // A chord ("Ctrl+Shift+A") as keycaps with a "+" between them, ending at `right`, caps `top` to
 // `top` + 24 × scale. Returns the width used.

@@ -158,6 +158,7 @@ TEST(Catalogue, EnglishTexts) {
       {CatalogueKey::row_pad, "Pad buttons"},
       {CatalogueKey::pad_capture_prompt, "Hold 2 or 3 pad buttons together, then let go. Esc: cancel"},
       {CatalogueKey::pad_rejected, "Needs 2 or 3 buttons the game and quon do not use together (L3+R3, LB+RB+View)"},
+      {CatalogueKey::row_screenshots, "Screenshot at each unlock"},
       {CatalogueKey::row_test, "Test notification"},
       {CatalogueKey::action_show, "Show"},
       {CatalogueKey::row_reset, "Reset progress"},

@@ -37,7 +37,9 @@ const char kDefaultFile[] =
     "key = F11\n"
     "; pad: opens and closes the list from the pad: 2 or 3 buttons held together, like LB+RB+Down\n"
     ";      (A B X Y LB RB L3 R3 View Menu Up Down Left Right Guide Touchpad; PlayStation names work too)\n"
-    "pad = LB+RB+Down\n";
+    "pad = LB+RB+Down\n"
+    "; screenshots: a picture of the game at every unlock, kept in the screenshots folder: on or off\n"
+    "screenshots = on\n";
 
 TEST(SettingsFile, DefaultsWriteTheFullForm) {
   EXPECT_EQ(format_settings(default_settings()), kDefaultFile);
@@ -288,7 +290,7 @@ TEST(SettingsFile, LoadAndWriteInTheDataFolder) {
     text.assign(std::istreambuf_iterator<char>(f), {});
   }
   EXPECT_EQ(text, format_settings(s));
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 23);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 25);
   EXPECT_EQ(load_settings(dir), s);
 
   EXPECT_FALSE(write_settings(dir / "missing" / "deeper", s));  // a failure is only reported

@@ -36,12 +36,12 @@ class SettingsViewTest : public ::testing::Test {
 TEST_F(SettingsViewTest, RowTextsFollowSettingsLanguageAndHint) {
   Settings st;
   auto rows = settings_rows(st, 0, Hint::Keys);
-  ASSERT_EQ(rows.size(), 13u);
-  const char* want[13] = {"Rodo Dida Vavi", "As Windows", "Theme's own", "5.5 s", "100%", "On", "80%",
-                          "Off", "F11", "LB+RB+Down", "Show", "Reset", "Bring back"};
-  for (size_t i = 0; i < 13; ++i) {
+  ASSERT_EQ(rows.size(), 14u);
+  const char* want[14] = {"Rodo Dida Vavi", "As Windows", "Theme's own", "5.5 s", "100%", "On", "80%",
+                          "Off", "F11", "LB+RB+Down", "On", "Show", "Reset", "Bring back"};
+  for (size_t i = 0; i < 14; ++i) {
     EXPECT_EQ(rows[i].value, want[i]) << i;
-    EXPECT_EQ(rows[i].action, i >= 10) << i;
+    EXPECT_EQ(rows[i].action, i >= 11) << i;
   }
   EXPECT_EQ(rows[0].label, "Theme");
   EXPECT_EQ(rows[7].label, "Show hidden achievements");
@@ -160,12 +160,12 @@ TEST_F(SettingsViewTest, ValueColumnFollowsTheRowKindAndSelection) {
   // Command rows: the selected button is filled with the accent and its text in ink; the others
   // are an outline around nothing.
   Canvas b(600, 700);
-  draw_settings_rows(b, pal, 0, 0, 600, 700, view_of(Settings{}, 0, 10), 1.0f);
-  EXPECT_TRUE(near(b.at(kR - 4, cy(10)), pal.accent));
-  EXPECT_GT(count(b, 480, kR, cy(10) - 5, cy(10) + 5, pal.ink), 0) << "the button's text";
-  EXPECT_GT(b.at(kR - 1, cy(11)).a, 0.0f) << "the outline";
-  EXPECT_EQ(b.at(kR - 4, cy(11)).a, 0.0f) << "an unselected button is not filled";
-  EXPECT_GT(count(b, 480, kR, cy(11) - 5, cy(11) + 5, pal.text_secondary), 0) << "its text";
+  draw_settings_rows(b, pal, 0, 0, 600, 700, view_of(Settings{}, 0, 11), 1.0f);
+  EXPECT_TRUE(near(b.at(kR - 4, cy(11)), pal.accent));
+  EXPECT_GT(count(b, 480, kR, cy(11) - 5, cy(11) + 5, pal.ink), 0) << "the button's text";
+  EXPECT_GT(b.at(kR - 1, cy(12)).a, 0.0f) << "the outline";
+  EXPECT_EQ(b.at(kR - 4, cy(12)).a, 0.0f) << "an unselected button is not filled";
+  EXPECT_GT(count(b, 480, kR, cy(12) - 5, cy(12) + 5, pal.text_secondary), 0) << "its text";
   // And the plain value row next to it has lost its chevrons.
   EXPECT_EQ(count(b, 300, 600, cy(2) - 12, cy(2) + 12, pal.accent), 0);
 }
@@ -332,11 +332,31 @@ TEST_F(SettingsViewTest, ShortAreaShowsOnlyTheRowsThatFit) {
   for (uint32_t y = 117; y < 153; ++y)
     for (uint32_t x = 0; x < 600; ++x) fourth += c.at(x, y).a;
   EXPECT_GT(fourth, 0.0f);
-  // The highlight of the last row stays on the last row shown.
+  // The rows move up so that the selected one is among them: the four slots show rows 9 to 12,
+  // each as it looks in a box where every row fits.
+  Canvas full(600, 700);
+  draw_settings_rows(full, pal, 0, 0, 600, 700, v, 1.0f);
+  for (uint32_t slot = 0; slot < 4; ++slot) {
+    bool same = true;
+    for (uint32_t y = slot * 39; y < slot * 39 + 36; ++y)
+      for (uint32_t x = 0; x < 600; ++x) same = same && c.at(x, y) == full.at(x, y + 9 * 39);
+    EXPECT_TRUE(same) << "slot " << slot << " shows row " << 9 + slot;
+  }
+  // The highlight of the selected row stands on its slot, the last one shown.
   Canvas kept = c;
-  blend_settings_highlight(kept, pal, 0, 0, 600, 200, v.rows.size(), 12.0f, 1.0f);
+  blend_settings_highlight(kept, pal, 0, 0, 600, 200, v.rows.size(), 12.0f, 1.0f, v.sel);
   ASSERT_FALSE(kept.patches.empty());
+  EXPECT_EQ(kept.patches.front().index / 600, 3u * 39);
   EXPECT_LT(kept.patches.back().index / 600, 157u);
+  // The first rows stay where they are while the selection is among them.
+  Canvas top(600, 300);
+  draw_settings_rows(top, pal, 0, 0, 600, 200, view_of(Settings{}, 0, 3), 1.0f);
+  Canvas top_full(600, 700);
+  draw_settings_rows(top_full, pal, 0, 0, 600, 700, view_of(Settings{}, 0, 3), 1.0f);
+  bool same = true;
+  for (uint32_t y = 0; y < 153; ++y)
+    for (uint32_t x = 0; x < 600; ++x) same = same && top.at(x, y) == top_full.at(x, y);
+  EXPECT_TRUE(same);
 }
 
 }  // namespace

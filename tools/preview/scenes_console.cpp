@@ -29,7 +29,7 @@ ProgressMap sample_progress() {
 }
 
 Canvas console_scene(const SceneContext& ctx, ThemeId theme, Tab tab, uint32_t page, uint32_t row,
-                     uint8_t language = 0) {
+                     uint8_t language = 0, uint32_t settings_row = 1) {
   static const Pack pack = [] {
     Pack p = load_pack(std::nullopt, 0);
     p.name = "Grand Theft Auto VI";
@@ -52,8 +52,8 @@ Canvas console_scene(const SceneContext& ctx, ThemeId theme, Tab tab, uint32_t p
   st.theme = theme;
   st.key = *parse_key_chord("Ctrl+Shift+A");
   v.settings.rows = settings_rows(st, language, v.hint);
-  v.settings.sel = 1;
-  v.previous_selection = 1;
+  v.settings.sel = settings_row;
+  v.previous_selection = settings_row;
   return theme == ThemeId::xbox ? draw_xbox_page(language, ctx.scale, shown, sample_progress(), icons, v)
                                 : draw_playstation_page(language, ctx.scale, shown, sample_progress(), icons, v);
 }
@@ -77,6 +77,10 @@ ACH_PREVIEW_SCENE(xbox_hundred, "console_xbox_hundred", "xbox list page, 100% ta
 }
 ACH_PREVIEW_SCENE(xbox_settings, "console_xbox_settings", "xbox list page, Settings tab") {
   return console_scene(ctx, ThemeId::xbox, Tab::Settings, 0, 0);
+}
+ACH_PREVIEW_SCENE(xbox_settings_last, "console_xbox_settings_last",
+                  "xbox list page, Settings tab, the last row selected: the rows move up to show it") {
+  return console_scene(ctx, ThemeId::xbox, Tab::Settings, 0, 0, 0, kSettingsRowCount - 1);
 }
 ACH_PREVIEW_SCENE(ps_all, "console_playstation_all", "playstation list page, All tab") {
   return console_scene(ctx, ThemeId::playstation, Tab::All, 0, 2);
