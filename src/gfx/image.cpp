@@ -142,6 +142,61 @@ int64_t draw_four_at_a_time(Pixel* line, const uint8_t* src, size_t src_stride, 
 
 }  // namespace
 
+void draw_image_cover(Canvas& canvas, const Image& image, float x, float y, float w, float h, float radius) {
+  if (image.width == 0 || image.height == 0 ||
+      image.pixels.size() < static_cast<size_t>(image.width) * image.height) {
+    return;
+  }
+  if (canvas.pixels.size() != canvas.pixel_count()) return;
+  const int64_t W = std::max<int64_t>(round_saturating(w), 1), H = std::max<int64_t>(round_saturating(h), 1);
+  const int64_t X = round_saturating(x), Y = round_saturating(y);
+  // The part of the picture with the box's proportions, centred.
+  int64_t sw = image.width, sh = image.height;
+  if (sw * H > sh * W) sw = std::max<int64_t>(1, sh * W / H);
+  else sh = std::max<int64_t>(1, sw * H / W);
+  const int64_t ox = (static_cast<int64_t>(image.width) - sw) / 2, oy = (static_cast<int64_t>(image.height) - sh) / 2;
+  const int64_t c0 = std::max<int64_t>(0, -X), c1 = std::min<int64_t>(W, static_cast<int64_t>(canvas.width) - X);
+  const int64_t t0 = std::max<int64_t>(0, -Y), t1 = std::min<int64_t>(H, static_cast<int64_t>(canvas.height) - Y);
+  if (c0 >= c1 || t0 >= t1) return;
+  const float fw = static_cast<float>(W), fh = static_cast<float>(H);
+  const float r = round_rect_radius(fw, fh, radius);
+  const float cx = static_cast<float>(X) + fw * 0.5f, cy = static_cast<float>(Y) + fh * 0.5f;
+  const uint8_t* src = reinterpret_cast<const uint8_t*>(image.pixels.data());
+  const size_t stride = static_cast<size_t>(image.width) * 4;
+  Pixel* out = canvas.write_region(static_cast<int>(X + c0), static_cast<int>(Y + t0), static_cast<int>(X + c1),
+                                    static_cast<int>(Y + t1));
+  for (int64_t t = t0; t < t1; ++t) {
+    int64_t y0, y1;
+    source_span(sh, oy, H, t, y0, y1);
+    Pixel* line = out + static_cast<size_t>(Y + t) * canvas.width;
+    const float py = static_cast<float>(Y + t) + 0.5f;
+    for (int64_t col = c0; col < c1; ++col) {
+      const float px = static_cast<float>(X + col) + 0.5f;
+      const float qx = std::fabs(px - cx) - (fw * 0.5f - r), qy = std::fabs(py - cy) - (fh * 0.5f - r);
+      const float D = (qx <= 0.0f || qy <= 0.0f) ? (qx > qy ? qx : qy) : std::sqrt(qx * qx + qy * qy);
+      const float k = 0.5f - (D - r);
+      const float coverage = k > 0.0f ? (k < 1.0f ? k : 1.0f) : 0.0f;
+      if (!(coverage > 0.0f)) continue;
+      int64_t x0, x1;
+      source_span(sw, ox, W, col, x0, x1);
+      float sa = 0, sr = 0, sg = 0, sb = 0;
+      int n = 0;
+      for (int64_t sy = y0; sy < y1; ++sy) {
+        const uint8_t* p = src + static_cast<size_t>(sy) * stride + static_cast<size_t>(x0) * 4;
+        for (int64_t sx = x0; sx < x1; ++sx, p += 4, ++n) {
+          const float a = kByte.v[p[3]];
+          sa += a;
+          sr += a * kByte.v[p[0]];
+          sg += a * kByte.v[p[1]];
+          sb += a * kByte.v[p[2]];
+        }
+      }
+      if (sa <= 0.0f) continue;
+      blend_pixel(line[X + col], sr / sa, sg / sa, sb / sa, sa / static_cast<float>(n) * coverage * canvas.opacity);
+    }
+  }
+}
+
 void draw_image(Canvas& canvas, const Image& image, float x, float y, float size, float radius, bool grey) {
   if (image.width == 0 || image.height == 0 ||
       image.pixels.size() < static_cast<size_t>(image.width) * image.height) {

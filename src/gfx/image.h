@@ -31,4 +31,8 @@ inline uint32_t rgba_unit(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
 // as it was. `grey` draws it as a dimmed, slightly blue grey (a locked achievement).
 void draw_image(Canvas& canvas, const Image& image, float x, float y, float size, float radius, bool grey);
 
+// The picture filling the box (round(x), round(y), round(w) × round(h)) with corners of `radius`:
+// scaled to cover it and cut evenly at the sides that stick out, box-filtered.
+void draw_image_cover(Canvas& canvas, const Image& image, float x, float y, float w, float h, float radius);
+
 }  // namespace ach

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "capture/png_encode.h"
 #include "input/chord.h"
 #include "sound/sound.h"
 #include "win/overlay.h"
@@ -108,6 +109,12 @@ class RuntimePlatform {
 
   // Plays the notification sound asynchronously; the sound outlives the call (the runtime keeps it).
   virtual void play_sound(const NotificationSound& sound) = 0;
+
+  // Souvenirs. Asks the system to leave both overlay windows out of screen captures (called once,
+  // after they are made); false where it cannot, and souvenirs are then taken before a toast shows.
+  virtual bool exclude_overlays_from_capture() { return false; }
+  // What the screen shows over the game's client area, or nothing.
+  virtual std::optional<ScreenPicture> capture_screen(const ClientArea& area) { return std::nullopt; }
 };
 
 }  // namespace ach

@@ -7,6 +7,7 @@
 #include "base/detached.h"
 #include "base/log.h"
 #include "block/input_hold_win.h"
+#include "capture/capture_win.h"
 #include "input/pad_input_win.h"
 #include "lang/lang.h"
 #include "progress/progress_store.h"
@@ -129,6 +130,17 @@ class WindowsRuntimePlatform final : public RuntimePlatform {
   }
 
   void play_sound(const NotificationSound& sound) override { ach::play_sound(sound); }
+
+  bool exclude_overlays_from_capture() override {
+    // Both or neither: a capture that leaves out the list but shows the toast would still need the
+    // wait for the toast.
+    const bool toast = exclude_window_from_capture(windows_.toast);
+    const bool list = exclude_window_from_capture(windows_.list);
+    return toast && list;
+  }
+  std::optional<ScreenPicture> capture_screen(const ClientArea& area) override {
+    return capture_screen_area(area.left, area.top, area.width, area.height);
+  }
 
  private:
   HANDLE timer_ = nullptr;

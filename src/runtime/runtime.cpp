@@ -74,7 +74,15 @@ bool step_reports(RuntimeState& s, RuntimePlatform& p, Instant now) {
     if (r.new_unlock) {
       bool import = s.quiet_import_deadline && now < *s.quiet_import_deadline;
       p.log(format("unlocked {}{}", report->id, import ? " (import)" : ""));
-      if (!import) queue_unlock_toast(s, report->id);
+      if (!import) {
+        queue_unlock_toast(s, report->id);
+        if (s.settings.screenshots) {
+          request_souvenir(s.souvenirs, SouvenirRequest{report->id,
+                                                        toast_entry_name(s.language, s.catalogue, s.progress,
+                                                                         report->id, true),
+                                                        p.unix_seconds()});
+        }
+      }
     }
   }
   return changed;
@@ -134,6 +142,12 @@ void step_stats(RuntimeState& s, RuntimePlatform& p) {
   }
   if (!s.stats || !(*s.stats == *snap)) s.redraw = true;
   s.stats = std::move(snap);
+}
+
+// 6a. What the souvenir thread finished: files written (or the first failure of this start logged)
+// and pictures for the list.
+void step_souvenir_results(RuntimeState& s, RuntimePlatform& p) {
+  if (take_souvenir_results(s.souvenirs, [&p](std::string_view m) { p.log(m); })) s.redraw = true;
 }
 
 // 7. The game's client area.
@@ -252,8 +266,11 @@ void step_other_overlays(RuntimeState& s, RuntimePlatform& p) {
 struct CachedListIcons final : ListIcons {
   IconCache* cache;
   const Pack& pack;
-  CachedListIcons(IconCache* cache, const Pack& pack) : cache(cache), pack(pack) {}
+  SouvenirBook& souvenirs;
+  CachedListIcons(IconCache* cache, const Pack& pack, SouvenirBook& souvenirs)
+      : cache(cache), pack(pack), souvenirs(souvenirs) {}
   const Image* icon(uint32_t id) override { return cache ? icon_for(*cache, pack, id) : nullptr; }
+  const Image* souvenir(uint32_t id) override { return souvenir_picture(souvenirs, id); }
 };
 
 // The Settings tab's rows from the settings in force, so a change shows on the frame it is made.
@@ -292,6 +309,7 @@ void fill_list_view(RuntimeState& s, Instant now) {
   v.hint = l.hint;
   if (v.list_key_text != s.key_text) v.list_key_text = s.key_text;
   v.play_time = s.stats ? s.stats->play_time.total : std::nullopt;
+  v.souvenirs = s.souvenirs.version;
   fill_settings_view(s);
 }
 
@@ -300,7 +318,7 @@ void draw_list(RuntimeState& s, RuntimePlatform& p, Instant now) {
   const ThemeId theme = s.settings.theme;
   const float scale = list_scale(theme, s.settings.scale, static_cast<float>(s.client.width),
                                  static_cast<float>(s.client.height));
-  CachedListIcons icons(s.icons ? &*s.icons : nullptr, s.catalogue);
+  CachedListIcons icons(s.icons ? &*s.icons : nullptr, s.catalogue, s.souvenirs);
   ListFrame frame = render_list_view(theme, s.language, scale, s.catalogue, s.progress, icons, s.list_window.view);
   compose_frame_into(frame.canvas, s.list_window.frame);
   s.list_window.animating = frame.animating;
@@ -412,6 +430,11 @@ void show_toast_frame(RuntimeState& s, RuntimePlatform& p, float t, bool rerende
 // 13. The toast window: start the next toast when the area allows, run the current one's
 // timeline, play its sound once, drop it when it is over or the area went away.
 void step_toast_window(RuntimeState& s, RuntimePlatform& p, Instant now) {
+  // Souvenirs first: where the system cannot leave the overlay out of captures, this is the moment
+  // before the next toast shows.
+  const bool overlays_shown = (s.toast && s.toast->pushed) || s.toast_window_stale || s.list_window.shown;
+  take_souvenirs(s.souvenirs, now, overlays_shown, s.client.usable, [&] { return p.capture_screen(s.client); },
+                 [&p](std::string_view m) { p.log(m); });
   if (!s.toast && !s.toast_queue.empty() && s.client.usable) {
     ToastRequest next = s.toast_queue.front();
     s.toast_queue.pop_front();
@@ -460,6 +483,19 @@ Duration pass_period(const RuntimeState& s, Instant now) {
 
 // ---- start ---------------------------------------------------------------------------------
 
+void start_souvenirs(RuntimeState& s, RuntimePlatform& p) {
+  const bool exclusion = p.exclude_overlays_from_capture();
+  auto worker = std::make_shared<SouvenirWorker>(
+      write_souvenir_file, [](const std::filesystem::path& f) { return system_image_decoder().decode_file(f); });
+  if (!p.start_thread([worker] { worker->run(); })) {
+    p.log("souvenirs off: their thread could not be started");
+    return;
+  }
+  open_souvenirs(s.souvenirs, s.data_folder, std::move(worker), exclusion);
+  p.log(exclusion ? "souvenirs: the overlay's windows are left out of the picture by the system"
+                  : "souvenirs: taken before the toast shows (the system cannot leave windows out of a capture)");
+}
+
 RuntimeState runtime_start(RuntimePlatform& p, ReportReceiver reports, std::filesystem::path data_folder) {
   RuntimeState s;
   s.data_folder = std::move(data_folder);
@@ -491,6 +527,8 @@ RuntimeState runtime_start(RuntimePlatform& p, ReportReceiver reports, std::file
   p.log(format("{} unlocked so far{}", count_unlocked(s.progress),
                s.first_run ? " (first run: importing quietly)" : ""));
 
+  start_souvenirs(s, p);
+
   s.sound = synthesise_sound(s.settings.theme, s.settings.volume);
   p.start_pad_threads();
 
@@ -512,6 +550,7 @@ Duration runtime_pass(RuntimeState& s, RuntimePlatform& p) {
   bool changed = step_reports(s, p, now);  // 4
   step_save(s, p, now, changed);           // 5
   step_stats(s, p);                        // 6
+  step_souvenir_results(s, p);             // 6a
   step_client_area(s, p);                  // 7
   step_input(s, p, now);                   // 8
   step_list(s, p, now);                    // 9

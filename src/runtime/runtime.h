@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/souvenirs.h"
 #include "input/chord.h"
 #include "list/list_state.h"
 #include "pack/icon.h"
@@ -144,6 +145,8 @@ struct RuntimeState {
   // A toast dropped for a preview: its window is hidden unless the preview takes it over at once.
   bool toast_window_stale = false;
 
+  SouvenirBook souvenirs;  // pictures of the game at unlocks (no worker: off for this start)
+
   std::optional<StatsSnapshot> stats;  // the latest the stats thread published
   Instant last_stats_check{};
   bool redraw = true;
@@ -161,6 +164,9 @@ inline constexpr auto kListChangeAnimation = std::chrono::milliseconds(380);
 
 // The start steps, in order; the state is ready for its first pass.
 RuntimeState runtime_start(RuntimePlatform& platform, ReportReceiver reports, std::filesystem::path data_folder);
+
+// Starts the souvenir thread and the book (a start step; tests with their own worker replace it).
+void start_souvenirs(RuntimeState& state, RuntimePlatform& platform);
 
 // One pass of the loop, sleep included; returns the period it paced itself to.
 Duration runtime_pass(RuntimeState& state, RuntimePlatform& platform);

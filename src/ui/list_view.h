@@ -36,6 +36,9 @@ struct ListView {
   SettingsView settings;              // rows, selection and note of the Settings tab
   uint32_t previous_selection = 0;    // the selection before the last move, for the highlight's slide
   HundredView completion;             // the Hundred tab's content
+  // Changes whenever a souvenir picture arrives or goes, so that a kept page showing one is drawn
+  // again (the pictures themselves come through ListIcons::souvenir).
+  uint32_t souvenirs = 0;
 };
 
 // Where pictures come from: asked only for the entries actually drawn; may give none.
@@ -43,6 +46,8 @@ class ListIcons {
  public:
   virtual ~ListIcons() = default;
   virtual const Image* icon(uint32_t id) = 0;
+  // The picture of the game taken when the id unlocked, once it is at hand; none by default.
+  virtual const Image* souvenir(uint32_t id) { return nullptr; }
 };
 
 struct ListFrame {

@@ -63,6 +63,13 @@ void draw_details(Canvas& c, const EntryText& et, const Image* img, Rgba g, bool
   draw_text(c, status, 1050 * s, 466 * s, 302 * s, 32 * s, 16 * s, 400, kWhite, kAlignRight);
 }
 
+// The picture of the game taken at the unlock, in a card of its own under the panel.
+void draw_souvenir(Canvas& c, const Image& souvenir, float s) {
+  fill_round_rect(c, 976 * s, 533 * s, 404 * s, 211 * s, 16 * s, rgb8(28, 32, 40, 0.9f));
+  draw_image_cover(c, souvenir, 976 * s, 533 * s, 404 * s, 211 * s, 16 * s);
+  stroke_round_rect(c, 976 * s, 533 * s, 404 * s, 211 * s, 16 * s, 1 * s, white(0.09f));
+}
+
 }  // namespace
 
 Canvas draw_playstation_page(uint8_t language, float s, const Pack& pack, const ProgressMap& progress,
@@ -99,6 +106,7 @@ Canvas draw_playstation_page(uint8_t language, float s, const Pack& pack, const 
       stroke_round_rect(c, 60 * s, y * s, 876 * s, h * s, 12 * s, 2.5f * s,
                         Paint::linear(60 * s, y * s, 935 * s, y * s, kWhite, kBlueGrey));
       draw_details(c, et, img, g, unlocked, status, s);
+      if (const Image* souvenir = unlocked && !et.masked ? icons.souvenir(id) : nullptr) draw_souvenir(c, *souvenir, s);
     }
     if (img) {
       draw_image(c, *img, (116 - m / 2) * s, (cy - m / 2) * s, m * s, 5 * s, !unlocked);

@@ -37,8 +37,18 @@ void draw_summary(Canvas& c, uint8_t language, const ConsoleCounts& k, float s) 
   }
 }
 
-void draw_details(Canvas& c, const EntryText& et, const Image* img, const std::string& status, float s) {
-  if (et.masked) {
+void draw_details(Canvas& c, const EntryText& et, const Image* img, const Image* souvenir, const std::string& status,
+                  float s) {
+  if (souvenir) {
+    // The picture of the game taken at the unlock fills the picture's place, 16:9 across the
+    // column, with the achievement's own picture as a badge in its corner.
+    fill_round_rect(c, 60 * s, 338 * s, 305 * s, 172 * s, 5 * s, rgb8(27, 27, 28));
+    draw_image_cover(c, *souvenir, 60 * s, 338 * s, 305 * s, 172 * s, 5 * s);
+    if (img) {
+      fill_round_rect(c, 68 * s, 446 * s, 56 * s, 56 * s, 6 * s, rgb8(27, 27, 28));
+      draw_image(c, *img, 70 * s, 448 * s, 52 * s, 4 * s, false);
+    }
+  } else if (et.masked) {
     draw_closed_padlock(c, 212.5f * s, 423 * s, 80 * s, kGrey, rgb8(27, 27, 28));
   } else if (img) {
     draw_image(c, *img, 127.5f * s, 338 * s, 170 * s, 5 * s, false);
@@ -89,7 +99,7 @@ Canvas draw_xbox_page(uint8_t language, float s, const Pack& pack, const Progres
 
     if (selected) {
       stroke_round_rect(c, 407 * s, (y - 3) * s, 976 * s, (h + 6) * s, 7 * s, 2.5f * s, kGreen);
-      draw_details(c, et, img, status, s);
+      draw_details(c, et, img, unlocked && !et.masked ? icons.souvenir(id) : nullptr, status, s);
     }
     fill_round_rect(c, 410 * s, y * s, 970 * s, h * s, 5 * s, selected ? kRowSelected : kRowFill);
     if (img) {

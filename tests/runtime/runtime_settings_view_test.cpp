@@ -27,7 +27,7 @@ TEST(RuntimeSettingsView, RowsFollowTheSettingsAndTheHighlightSlidesOnlyAfterAMo
   const ListView& v = s.list_window.view;
   tap(loop, {vk::F11});
   while (s.list.tab != Tab::Settings) tap(loop, {vk::Tab});
-  ASSERT_EQ(v.settings.rows.size(), 13u);
+  ASSERT_EQ(v.settings.rows.size(), 14u);
   EXPECT_EQ(v.settings.rows[0].value, "Xbox");
 
   // A change shows in the rows drawn on the same pass.

@@ -11,10 +11,38 @@
 namespace ach::preview {
 namespace {
 
+// A stand-in for a picture of the game: a dusk sky over a skyline with lit windows.
+Image game_souvenir() {
+  Image img;
+  img.width = 640;
+  img.height = 360;
+  img.pixels.resize(640 * 360);
+  for (uint32_t y = 0; y < 360; ++y) {
+    for (uint32_t x = 0; x < 640; ++x) {
+      const uint32_t t = y * 255 / 360;
+      uint8_t r = static_cast<uint8_t>(40 + t / 2), g = static_cast<uint8_t>(60 + t / 4), b = static_cast<uint8_t>(120 - t / 4);
+      const uint32_t block = x / 48, top = 150 + (block * 37) % 120;
+      if (y > top && block % 4 != 1) {
+        const bool lit = (x % 48) % 12 < 5 && y % 16 < 7 && (x / 12 + y / 16) % 3 != 0;
+        r = lit ? 250 : 28;
+        g = lit ? 210 : 30;
+        b = lit ? 120 : 44;
+      }
+      img.pixels[y * 640 + x] = rgba_unit(r, g, b, 255);
+    }
+  }
+  return img;
+}
+
 struct SceneIcons final : ListIcons {
   const SceneContext& ctx;
-  explicit SceneIcons(const SceneContext& c) : ctx(c) {}
+  bool souvenirs = false;
+  explicit SceneIcons(const SceneContext& c, bool souvenirs = false) : ctx(c), souvenirs(souvenirs) {}
   const Image* icon(uint32_t id) override { return &ctx.icon(id); }
+  const Image* souvenir(uint32_t id) override {
+    static const Image picture = game_souvenir();
+    return souvenirs ? &picture : nullptr;
+  }
 };
 
 ProgressMap sample_progress() {
@@ -29,7 +57,7 @@ ProgressMap sample_progress() {
 }
 
 Canvas console_scene(const SceneContext& ctx, ThemeId theme, Tab tab, uint32_t page, uint32_t row,
-                     uint8_t language = 0, uint32_t settings_row = 1) {
+                     uint8_t language = 0, uint32_t settings_row = 1, bool souvenirs = false) {
   static const Pack pack = [] {
     Pack p = load_pack(std::nullopt, 0);
     p.name = "Grand Theft Auto VI";
@@ -38,7 +66,7 @@ Canvas console_scene(const SceneContext& ctx, ThemeId theme, Tab tab, uint32_t p
   Pack shown = language == 0 ? pack : load_pack(std::nullopt, language);
   shown.name = pack.name;
   shown.hidden = {4, 17};
-  SceneIcons icons(ctx);
+  SceneIcons icons(ctx, souvenirs);
   ListView v;
   v.tab = tab;
   v.page = page;
@@ -81,6 +109,14 @@ ACH_PREVIEW_SCENE(xbox_settings, "console_xbox_settings", "xbox list page, Setti
 ACH_PREVIEW_SCENE(xbox_settings_last, "console_xbox_settings_last",
                   "xbox list page, Settings tab, the last row selected: the rows move up to show it") {
   return console_scene(ctx, ThemeId::xbox, Tab::Settings, 0, 0, 0, kSettingsRowCount - 1);
+}
+ACH_PREVIEW_SCENE(xbox_souvenir, "console_xbox_souvenir",
+                  "xbox list page, Unlocked tab: the selected one's souvenir in the details") {
+  return console_scene(ctx, ThemeId::xbox, Tab::Unlocked, 0, 0, 0, 1, true);
+}
+ACH_PREVIEW_SCENE(ps_souvenir, "console_playstation_souvenir",
+                  "playstation list page, Unlocked tab: the selected one's souvenir under the panel") {
+  return console_scene(ctx, ThemeId::playstation, Tab::Unlocked, 0, 0, 0, 1, true);
 }
 ACH_PREVIEW_SCENE(ps_all, "console_playstation_all", "playstation list page, All tab") {
   return console_scene(ctx, ThemeId::playstation, Tab::All, 0, 2);
