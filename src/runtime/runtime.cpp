@@ -6,6 +6,8 @@
 #include "lang/lang.h"
 #include "list/list_content.h"
 #include "list/list_state.h"
+#include "progress/file_ops.h"
+#include "progress/text_file.h"
 #include "stats/goals.h"
 #include "skin/theme.h"
 #include "skin/theme_id.h"
@@ -483,6 +485,31 @@ Duration pass_period(const RuntimeState& s, Instant now) {
 
 // ---- start ---------------------------------------------------------------------------------
 
+void load_own_sound(RuntimeState& s, RuntimePlatform& p) {
+  std::vector<std::filesystem::path> candidates{s.data_folder / std::string(kOwnSoundFile)};
+  if (s.catalogue.folder) candidates.push_back(*s.catalogue.folder / std::string(kOwnSoundFile));
+  for (const std::filesystem::path& file : candidates) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) continue;
+    std::optional<std::string> bytes;
+    if (std::filesystem::file_size(file, ec) <= kOwnSoundMaxBytes && !ec) bytes = read_file_bytes(file, ec);
+    WavRead r = bytes ? read_wav(std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()))
+                      : WavRead{std::nullopt, ec ? error_text(ec) : "larger than 16 MiB"};
+    if (r.sound) {
+      p.log(format("sound from {}", path_text(file)));
+      s.own_sound = std::move(r.sound);
+    } else {
+      p.log(format("could not read {}: {}; the look's own sound plays", path_text(file), r.error));
+    }
+    return;  // the first file found is the player's choice, read or not
+  }
+}
+
+NotificationSound current_sound(const RuntimeState& s) {
+  if (s.own_sound) return own_sound_at(*s.own_sound, s.settings.volume);
+  return synthesise_sound(s.settings.theme, s.settings.volume);
+}
+
 void start_souvenirs(RuntimeState& s, RuntimePlatform& p) {
   const bool exclusion = p.exclude_overlays_from_capture();
   auto worker = std::make_shared<SouvenirWorker>(
@@ -529,7 +556,8 @@ RuntimeState runtime_start(RuntimePlatform& p, ReportReceiver reports, std::file
 
   start_souvenirs(s, p);
 
-  s.sound = synthesise_sound(s.settings.theme, s.settings.volume);
+  load_own_sound(s, p);
+  s.sound = current_sound(s);
   p.start_pad_threads();
 
   s.key_text = format_key_chord(s.settings.key);
@@ -647,7 +675,7 @@ bool apply_settings_change(RuntimeState& s, RuntimePlatform& p, SettingsRow row,
   p.log(format("setting changed: {}", settings_row_name(row)));
   s.language = resolve_language(s.settings, p);
   if (row == SettingsRow::Language) s.catalogue = load_pack(s.pack_folder, s.language);
-  s.sound = synthesise_sound(s.settings.theme, s.settings.volume);
+  s.sound = current_sound(s);
   s.key_text = format_key_chord(s.settings.key);
   s.list_items_changed = true;  // a new catalogue, or a theme with another page length
   s.redraw = true;

@@ -26,6 +26,7 @@
 #include "runtime/platform.h"
 #include "settings/settings.h"
 #include "sound/sound.h"
+#include "sound/wav_reader.h"
 #include "ui/list_view.h"
 #include "win/overlay.h"
 
@@ -122,6 +123,7 @@ struct RuntimeState {
   std::deque<ToastRequest> toast_queue;
   std::optional<CurrentToast> toast;
   NotificationSound sound;
+  std::optional<PcmSound> own_sound;  // the player's sound.wav, played in place of the look's
 
   WindowId game_window = 0;
   Instant last_window_search{};
@@ -164,6 +166,12 @@ inline constexpr auto kListChangeAnimation = std::chrono::milliseconds(380);
 
 // The start steps, in order; the state is ready for its first pass.
 RuntimeState runtime_start(RuntimePlatform& platform, ReportReceiver reports, std::filesystem::path data_folder);
+
+// The player's sound.wav from the data folder, else from the active pack's folder (a start step);
+// one that cannot be read is logged and the look's sound plays.
+void load_own_sound(RuntimeState& state, RuntimePlatform& platform);
+// The sound for the current theme and volume: the player's own, or the look's synthesised one.
+NotificationSound current_sound(const RuntimeState& state);
 
 // Starts the souvenir thread and the book (a start step; tests with their own worker replace it).
 void start_souvenirs(RuntimeState& state, RuntimePlatform& platform);

@@ -97,7 +97,7 @@ std::vector<int16_t> synthesise_samples(ThemeId theme, uint32_t volume) {
   return out;
 }
 
-NotificationSound make_wav(const std::vector<int16_t>& samples) {
+NotificationSound make_wav(const std::vector<int16_t>& samples, uint32_t rate, uint16_t channels) {
   const uint32_t data_len = static_cast<uint32_t>(samples.size() * 2);
   std::vector<uint8_t> bytes(kWavHeaderBytes + data_len);
   uint8_t* h = bytes.data();
@@ -107,10 +107,10 @@ NotificationSound make_wav(const std::vector<int16_t>& samples) {
   std::memcpy(h + 12, "fmt ", 4);
   put_u32(h + 16, 16);
   put_u16(h + 20, 1);
-  put_u16(h + 22, 1);
-  put_u32(h + 24, kSoundRate);
-  put_u32(h + 28, kSoundRate * 2);
-  put_u16(h + 32, 2);
+  put_u16(h + 22, channels);
+  put_u32(h + 24, rate);
+  put_u32(h + 28, rate * 2u * channels);
+  put_u16(h + 32, static_cast<uint16_t>(2 * channels));
   put_u16(h + 34, 16);
   std::memcpy(h + 36, "data", 4);
   put_u32(h + 40, data_len);

@@ -26,8 +26,8 @@ struct NotificationSound {
 float sound_mix(ThemeId theme, float t);
 // The 52920 samples for a theme at `volume` percent (0..100; higher counts as 100).
 std::vector<int16_t> synthesise_samples(ThemeId theme, uint32_t volume);
-// Wraps 16-bit mono samples at 44100 Hz in a WAV container.
-NotificationSound make_wav(const std::vector<int16_t>& samples);
+// Wraps 16-bit samples (interleaved when there are two channels) in a WAV container.
+NotificationSound make_wav(const std::vector<int16_t>& samples, uint32_t rate = kSoundRate, uint16_t channels = 1);
 // Both steps: the current sound for a theme and volume.
 NotificationSound synthesise_sound(ThemeId theme, uint32_t volume);
 

@@ -4,7 +4,9 @@
 #   ACH_FAULT_RO     a folder mounted onto itself, whose mount the tests make read-only and
 #                    writable again by writing "readonly" or "writable" to a file in
 #                    ACH_FAULT_REQUESTS (the request is done once the file is gone; a
-#                    "<file>.refused" beside it then says the mount could not be changed).
+#                    "<file>.refused" beside it then says the mount could not be changed);
+#                    "readonly-bind <folder>" mounts that folder onto itself read-only (a folder
+#                    inside a data folder that stays writable), undone when the tests end.
 # Where mounting is refused the variables stay unset and those tests skip. The mounts are removed
 # when the tests end, and any left by an earlier run that was cut short go first.
 # Usage: fault_env.sh <test_faults.exe> [test arguments]
@@ -16,6 +18,9 @@ shift
 base="$(cd "$(dirname "$exe")" && pwd)/fault-mounts"
 
 unmount_all() {
+  if [ -f "$base/binds" ]; then
+    while IFS= read -r m; do mountpoint -q "$m" 2>/dev/null && umount -l "$m" 2>/dev/null; done <"$base/binds"
+  fi
   for m in "$base/ro" "$base/full"; do
     mountpoint -q "$m" 2>/dev/null && umount -l "$m" 2>/dev/null
   done
@@ -37,7 +42,18 @@ export ACH_FAULT_REQUESTS="$base/requests"
   while :; do
     for f in "$base/requests"/*.txt; do
       [ -f "$f" ] || continue
-      case "$(tr -d '\r\n' <"$f")" in
+      request=$(tr -d '\r\n' <"$f")
+      if [ "${request%% *}" = readonly-bind ]; then
+        folder=${request#readonly-bind }
+        if [ -d "$folder" ] && mount --bind "$folder" "$folder" 2>/dev/null; then
+          echo "$folder" >>"$base/binds"
+          mount -o remount,bind,ro "$folder" 2>/dev/null
+        fi
+        [ -d "$folder" ] && [ ! -w "$folder" ] || echo refused >"$f.refused"
+        rm -f "$f"
+        continue
+      fi
+      case "$request" in
         readonly) opt=ro ;;
         writable) opt=rw ;;
         *) opt="" ;;

@@ -108,6 +108,26 @@ struct FakePlatform : RuntimePlatform {
   }
   void hide_overlay(OverlayKind w) override { ++(w == OverlayKind::Toast ? toast_hides : list_hides); }
   void play_sound(const NotificationSound&) override { ++sounds; }
+
+  // Souvenirs: whether the system leaves the overlay out of captures, and each capture with the
+  // number of toast pictures pushed before it.
+  bool exclusion = false;
+  bool screen_readable = true;
+  std::vector<size_t> captures;
+  size_t toast_pushes() const {
+    return static_cast<size_t>(std::count_if(pictures.begin(), pictures.end(),
+                                             [](const Pushed& p) { return p.window == OverlayKind::Toast; }));
+  }
+  bool exclude_overlays_from_capture() override { return exclusion; }
+  std::optional<ScreenPicture> capture_screen(const ClientArea& a) override {
+    captures.push_back(toast_pushes());
+    if (!screen_readable) return std::nullopt;
+    ScreenPicture p;
+    p.width = static_cast<uint32_t>(a.width) / 8;  // small: the test only needs a file
+    p.height = static_cast<uint32_t>(a.height) / 8;
+    p.pixels.assign(size_t(p.width) * p.height, 0x00204080u + static_cast<uint32_t>(captures.size()));
+    return p;
+  }
 };
 
 }  // namespace ach::test
