@@ -6,7 +6,8 @@
 #                    ACH_FAULT_REQUESTS (the request is done once the file is gone; a
 #                    "<file>.refused" beside it then says the mount could not be changed);
 #                    "readonly-bind <folder>" mounts that folder onto itself read-only (a folder
-#                    inside a data folder that stays writable), undone when the tests end.
+#                    inside a data folder that stays writable) and "writable-bind <folder>" takes
+#                    that mount away again; what is left is undone when the tests end.
 # Where mounting is refused the variables stay unset and those tests skip. The mounts are removed
 # when the tests end, and any left by an earlier run that was cut short go first.
 # Usage: fault_env.sh <test_faults.exe> [test arguments]
@@ -43,6 +44,13 @@ export ACH_FAULT_REQUESTS="$base/requests"
     for f in "$base/requests"/*.txt; do
       [ -f "$f" ] || continue
       request=$(tr -d '\r\n' <"$f")
+      if [ "${request%% *}" = writable-bind ]; then
+        folder=${request#writable-bind }
+        mountpoint -q "$folder" 2>/dev/null && umount -l "$folder" 2>/dev/null
+        [ -w "$folder" ] || echo refused >"$f.refused"
+        rm -f "$f"
+        continue
+      fi
       if [ "${request%% *}" = readonly-bind ]; then
         folder=${request#readonly-bind }
         if [ -d "$folder" ] && mount --bind "$folder" "$folder" 2>/dev/null; then

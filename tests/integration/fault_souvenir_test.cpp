@@ -33,7 +33,9 @@ TEST(FaultSouvenirs, AReadOnlyScreenshotsFolderIsLoggedOnceAndTheGameRunsOn) {
   // Two unlocks far enough apart for two captures, each with its toast.
   game.write_script("wait 1500\nstring-text " + report_body(5) + "\nawait-overlay shown 3000\nwait 2500\nstring-text " +
                     report_body(6) + "\nwait 2500\nwindows\nwait 1500\nquit\n");
-  RunResult r = game.run(fault_env(game), 60s);
+  // The usual desktop, not the fault tests' own: the toasts show only there (CMakeLists.txt runs
+  // this test apart from the games that search the screen's windows).
+  RunResult r = game.run(game.default_env(), 60s);
   EXPECT_TRUE(r.finished());
   const std::string log = game.log();
   int failures = 0;
@@ -51,6 +53,7 @@ TEST(FaultSouvenirs, AReadOnlyScreenshotsFolderIsLoggedOnceAndTheGameRunsOn) {
   EXPECT_FALSE(seen[0].overlays.empty()) << "the second toast shows\n" << record;
   std::error_code ec;
   EXPECT_TRUE(fs::is_empty(shots, ec));
+  EXPECT_TRUE(fault_request("writable-bind " + *unix_shots)) << "the folder can go again";
 }
 
 }  // namespace
