@@ -144,21 +144,7 @@ Image scale_to_fit(const Image& img, uint32_t max_w, uint32_t max_h) {
 }
 
 std::error_code write_souvenir_file(const std::filesystem::path& path, std::string_view bytes) {
-  // Until the data folder's shared atomic write is in, the same steps as the progress store's save:
-  // a temporary file beside it, flushed, then renamed over.
-  std::filesystem::path tmp = path;
-  tmp += ".tmp";
-  if (auto ec = write_file_flushed(tmp, bytes)) {
-    std::error_code ignored;
-    std::filesystem::remove(tmp, ignored);
-    return ec;
-  }
-  if (auto ec = replace_file(tmp, path)) {
-    std::error_code ignored;
-    std::filesystem::remove(tmp, ignored);
-    return ec;
-  }
-  return {};
+  return write_file_atomic(path, bytes);
 }
 
 }  // namespace ach

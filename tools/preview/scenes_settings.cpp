@@ -72,7 +72,8 @@ ACH_PREVIEW_SCENE(settings_playstation, "settings_playstation",
   st.theme = ThemeId::playstation;
   st.language = "de";
   st.hidden = true;
-  return settings_body(ctx, {ThemeId::playstation, 3, 11, 11.0f, nullptr, st, Hint::PlayStation});
+  const uint32_t reset = static_cast<uint32_t>(SettingsRow::Reset);
+  return settings_body(ctx, {ThemeId::playstation, 3, reset, static_cast<float>(reset), nullptr, st, Hint::PlayStation});
 }
 
 ACH_PREVIEW_SCENE(settings_slide, "settings_slide",
