@@ -187,6 +187,18 @@ for name in $wanted; do
     missing=1
   fi
 done
+# The souvenir the overlay kept of the first unlock, shown in the README beside that toast.
+souvenir=$(find "$data/screenshots" -name '* #1 *.png' 2>/dev/null | sort | head -1)
+if [ -n "$souvenir" ]; then
+  cp "$souvenir" "$out/souvenir-own-game.png"
+  cp "$souvenir" docs/souvenir-own-game.png
+  echo "docs/souvenir-own-game.png  $(identify -format '%wx%h' "$souvenir")  (from $(basename "$souvenir"))"
+else
+  echo "docs/souvenir-own-game.png  NOT TAKEN (kept as it was)"
+  missing=1
+fi
+wanted="$wanted
+souvenir-own-game"
 for f in docs/*.png; do
   [ -e "$f" ] || continue
   echo "$wanted" | grep -qx "$(basename "$f" .png)" || echo "$f  no script shoots it any more"

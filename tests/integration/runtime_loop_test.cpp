@@ -39,14 +39,14 @@ void expect_full_config(const GameFolder& game) {
   ASSERT_FALSE(config->empty());
   EXPECT_EQ(config->back(), '\n');
   EXPECT_EQ(config->find('\r'), std::string::npos);
-  ASSERT_EQ(std::count(config->begin(), config->end(), '\n'), 23) << *config;
+  ASSERT_EQ(std::count(config->begin(), config->end(), '\n'), 25) << *config;
   EXPECT_EQ(lines[0], "; Achievements for quon. Also changed in the game: open the list, then Settings.");
   std::vector<std::string> values;
   for (const auto& l : lines)
     if (!l.empty() && l[0] != ';') values.push_back(l);
   EXPECT_EQ(values, (std::vector<std::string>{"language = auto", "theme = xbox", "place = auto", "hidden = hide",
                                               "sound = off", "volume = 80", "scale = 1.5", "toast_seconds = 5.5",
-                                              "key = F11", "pad = LB+RB+Down"}))
+                                              "key = F11", "pad = LB+RB+Down", "screenshots = on"}))
       << *config;
 }
 

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Measures what a souvenir costs the runtime thread, inside the stand-in game under Wine: five
+# unlocks 8 s apart with screenshots on, then the same with screenshots off, at 1920 x 1080 and at
+# 3840 x 2160. The capture happens on the pass that starts the toast, so that pass's time less the
+# same pass without a souvenir is how much later the toast starts; the passes of the 2 s after
+# (the toast's entrance, the souvenir thread encoding meanwhile) show whether the pace holds.
+# Prints, per size and setting, the longest pass of the toast stretch, the mean and how many passes
+# took longer than a 16 ms period (microseconds); the stand-in game's "passes" lines measure them.
+# ACH_MEASURE_BUILD picks the build folder (default build/win64). Uses its own Xvfb.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+build="${ACH_MEASURE_BUILD:-build/win64}"
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
+echo "== building ($build)"
+cmake --preset win64 -B "$build" >/dev/null
+cmake --build "$build" -j "${ACH_JOBS:-$(nproc)}" --target achievements standin_game standin_http >/dev/null
+
+out="$root/out/souvenir-times"
+rm -rf "$out"
+mkdir -p "$out"
+pids=()
+cleanup() {
+  [ -n "${ACH_WINEPREFIX:-}" ] && WINEPREFIX="$ACH_WINEPREFIX" timeout 20 wineserver -k 2>/dev/null || true
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+n=90
+while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+Xvfb ":$n" -screen 0 3900x2300x24 -nolisten tcp >"$out/xvfb.txt" 2>&1 &
+pids+=($!)
+export DISPLAY=":$n"
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+export ACH_WINEPREFIX="${ACH_WINEPREFIX:-$build/wineprefix}"
+timeout -k 10 600 bash scripts/wine-setup "$ACH_WINEPREFIX" || echo "(wine-setup did not finish cleanly)"
+
+echo "== runtime passes (microseconds): size, screenshots, stretch, passes, longest, mean, over 16 ms"
+for size in 1920x1080 3840x2160; do
+  for shots in on off; do
+    run="$out/$size-$shots"
+    mkdir -p "$run/game/mods/achievements" "$run/data"
+    cp "$build/tools/standin/game.exe" "$build/tools/standin/libHttpClient.GDK.dll" "$run/game/"
+    cp "$build/dll/achievements.dll" "$run/game/mods/achievements/"
+    printf '# id percent unlocked_unix\n1 100 1700000000\n' > "$run/data/progress.txt"
+    printf 'theme = own\nsound = off\nscreenshots = %s\n' "$shots" > "$run/data/config.ini"
+    {
+      echo "wait 3000"
+      for id in 7 8 9 10 11; do
+        echo "wait 800"
+        echo "passes before-$id"
+        echo "string-text {\"progressUpdate\":{\"achievements\":[{\"id\":\"$id\",\"percentComplete\":100}]}}"
+        echo "wait 2000"
+        echo "passes toast-$id"
+        echo "wait 5200"
+      done
+      echo "quit"
+    } > "$run/game/script.txt"
+    win_data=$(WINEPREFIX="$ACH_WINEPREFIX" WINEDEBUG=-all timeout 60 winepath -w "$run/data" 2>/dev/null | tr -d '\r' || true)
+    [ -n "$win_data" ] || win_data="Z:$(printf '%s' "$run/data" | tr '/' '\\')"
+    (cd "$run/game" && ACH_DIR="$win_data" STANDIN_SIZE="$size" timeout -k 10 150 "$root/scripts/wine-run" game.exe script.txt) \
+      >"$run/wine.txt" 2>&1 </dev/null || echo "(the game at $size, screenshots $shots, ended with $?)"
+    awk -v size="$size" -v shots="$shots" '$1 == "passes" && $3 == "count" && $2 ~ /^toast/ {
+        printf "  %-9s %-3s %-9s %4d %8d %8d %3d\n", size, shots, $2, $4, $6, $8, $10 }' "$run/game/game-record.txt"
+    ls "$run/data/screenshots" 2>/dev/null | sed "s/^/  $size souvenir: /" || true
+  done
+done
