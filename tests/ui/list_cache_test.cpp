@@ -130,7 +130,7 @@ constexpr size_t field_count() {
 // its page draws it, each time or moving field does not. A field added to the view without a line
 // here fails the count below, so the next drawn field cannot be forgotten in the key unnoticed.
 TEST(ListPageKey, EachFieldOfTheViewMissesWhereItIsDrawn) {
-  static_assert(field_count<ListView>() == 14, "a new ListView field: add it to list_page_key and to this table");
+  static_assert(field_count<ListView>() == 15, "a new ListView field: add it to list_page_key and to this table");
   static_assert(field_count<SettingsView>() == 3, "a new SettingsView field: add it to list_page_key and here");
   static_assert(field_count<SettingsViewRow>() == 4, "a new SettingsViewRow field: add it to list_page_key and here");
   static_assert(field_count<HundredView>() == 6, "a new HundredView field: add it to list_page_key and here");
@@ -186,6 +186,8 @@ TEST(ListPageKey, EachFieldOfTheViewMissesWhereItIsDrawn) {
       {"goal weight", Tab::Hundred, ThemeId::xbox, [](ListView& v) { v.completion.goals[0].weight = 3; }, true},
       {"goal count", Tab::Hundred, ThemeId::xbox, [](ListView& v) { v.completion.goals.pop_back(); }, true},
       {"completion off its tab", Tab::All, ThemeId::xbox, [](ListView& v) { v.completion.live = true; }, false},
+      {"souvenirs on a console page", Tab::Unlocked, ThemeId::xbox, [](ListView& v) { ++v.souvenirs; }, true},
+      {"souvenirs on the own page", Tab::Unlocked, ThemeId::own, [](ListView& v) { ++v.souvenirs; }, false},
   };
   const Pack pack = list_test::numbered_pack(20);
   const ProgressMap progress = {{3, {100, 1000}}};
