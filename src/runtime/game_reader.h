@@ -25,8 +25,9 @@ class GameReader {
   virtual std::optional<SaveInfo> newest_save() = 0;
 };
 
-// Passes over the regions a fresh source gives, one at a time through the slot's busy flag, and
-// saves under the roots a function gives (read anew on every call).
+// Passes over the regions a fresh source gives (made on the stats thread as it starts), one at a
+// time through the slot's busy flag, and saves under the roots a function gives (read anew on
+// every call).
 class SlotGameReader : public GameReader {
  public:
   using RegionsFn = std::function<std::unique_ptr<RegionSource>()>;

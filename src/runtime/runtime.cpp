@@ -143,6 +143,7 @@ void step_stats(RuntimeState& s, RuntimePlatform& p) {
     p.log(format("checklist from the game's stats: {} lines", snap->line_count()));
   }
   if (!s.stats || !(*s.stats == *snap)) s.redraw = true;
+  s.stats_pause = snap->empty() ? std::min<Duration>(s.stats_pause * 2, kLongestStatsPause) : Duration(kStatsPause);
   s.stats = std::move(snap);
 }
 
@@ -336,8 +337,15 @@ void draw_list(RuntimeState& s, RuntimePlatform& p, Instant now) {
 }
 
 // 12.1 A stats pass at most every 2 whole seconds while the list redraws, one at a time.
+// Passes that find no tables read every eligible region of the game again: after each, the next
+// waits twice as long, up to kLongestStatsPause; tables found, or the list opened anew, bring the
+// pause back to 2 s, so the first pass after opening comes as before.
 void step_stats_check(RuntimeState& s, RuntimePlatform& p, Instant now) {
-  if (!s.redraw || now - s.last_stats_check < std::chrono::seconds(2)) return;
+  if (s.stats_pause_open != s.list.open_instant) {
+    s.stats_pause_open = s.list.open_instant;
+    s.stats_pause = kStatsPause;
+  }
+  if (!s.redraw || now - s.last_stats_check < s.stats_pause) return;
   if (s.game) s.game->start_stats_pass(p);
   s.last_stats_check = now;
 }

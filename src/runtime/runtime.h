@@ -151,6 +151,8 @@ struct RuntimeState {
 
   std::optional<StatsSnapshot> stats;  // the latest the stats thread published
   Instant last_stats_check{};
+  Duration stats_pause = std::chrono::seconds(2);  // before the next stats pass; grows while none finds tables
+  Instant stats_pause_open{};                      // the list opening the pause was last reset for
   bool redraw = true;
 
   Instant pass_start{};
@@ -158,6 +160,8 @@ struct RuntimeState {
 };
 
 inline constexpr auto kQuietImportWindow = std::chrono::seconds(90);
+inline constexpr auto kStatsPause = std::chrono::seconds(2);
+inline constexpr auto kLongestStatsPause = std::chrono::seconds(30);
 inline constexpr auto kWindowSearchInterval = std::chrono::seconds(3);
 inline constexpr auto kFastPeriod = std::chrono::milliseconds(16);
 inline constexpr auto kIdlePeriod = std::chrono::milliseconds(40);

@@ -4,6 +4,7 @@
 // screen comparison of the other list tests), so the numbers on the screen are the ones in the game.
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -129,11 +130,21 @@ TEST(CompletionInGame, TablesInTheGamesMemoryFillTheChecklistAndItsLiveShare) {
   write_file(game.data() / "config.ini", "sound = off\n");
   const Tables tables = game_tables(44.25f);
   game.write_game_file("stats.txt", tables.file());
-  game.write_script("stats stats.txt\nwait 2500\n" + open_on_hundred() + "wait 2500\nwindows\nshot hundred\nquit\n");
+  game.write_script("stats stats.txt\nwait 2500\n" + open_on_hundred() +
+                    "wait 2500\nwindows\nshot hundred\nprocess-cpu done\nquit\n");
   RunResult r = game.run(game.default_env());
   ASSERT_TRUE(r.finished());
   const std::string log = game.log();
   EXPECT_GE(stats_lines(log, std::to_string(tables.values.size())), 1) << log << game.record();
+  // Every stats pass ran in background processing mode.
+  long passes = 0, background = -1;
+  const std::string record = game.record();
+  const std::size_t at = record.find("process-cpu done ");
+  ASSERT_NE(at, std::string::npos) << record;
+  std::sscanf(record.c_str() + at, "process-cpu done at %*f cpu %*f passes %ld unix %*d background %ld", &passes,
+              &background);
+  EXPECT_GE(passes, 1);
+  EXPECT_EQ(background, passes) << record.substr(at);
 
   std::vector<WindowsSeen> seen = windows_seen(game.record());
   ASSERT_EQ(seen.size(), 1u) << game.record();

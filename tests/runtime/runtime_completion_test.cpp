@@ -98,6 +98,64 @@ TEST(RuntimeStats, NewSnapshotsAreLoggedUnlessBothEmptyAndRedrawWhenTheyDiffer) 
   EXPECT_TRUE(s.stats && s.stats->empty());
 }
 
+// A list that redraws all the time (a player paging through it) over a game whose tables are not
+// found: each pass that finds nothing doubles the pause before the next, up to 30 s; found tables
+// and a new opening bring it back to 2 s.
+TEST(RuntimeStats, PassesThatFindNothingComeLessAndLessOften) {
+  Loop loop("completion_backoff", "# id percent unlocked_unix\n");
+  RuntimeState& s = loop.start();
+  FakeReader reader;
+  s.game = &reader;
+  loop.platform.advance(5s);
+  std::vector<Instant> starts;
+  StatsSnapshot next;  // what the running pass will find
+  auto browse = [&](Duration d) {
+    const Instant until = loop.platform.clock + d;
+    while (loop.platform.clock < until) {
+      if (reader.running) reader.finish(next);
+      const int before = reader.starts;
+      s.redraw = true;
+      loop.platform.advance(100ms);
+      loop.pass();
+      if (reader.starts > before) starts.push_back(loop.platform.clock);
+    }
+  };
+  // Whole seconds between one start and the next (each pass of the loop moves the clock a little).
+  auto gaps = [&] {
+    std::vector<int> out;
+    for (std::size_t i = 1; i < starts.size(); ++i)
+      out.push_back(static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(starts[i] - starts[i - 1]).count()));
+    return out;
+  };
+  tap(loop, vk::F11);
+  ASSERT_EQ(reader.starts, 1);  // the first pass after opening, as before
+  starts.push_back(loop.platform.clock);
+  browse(150s);
+  EXPECT_EQ(gaps(), (std::vector<int>{4, 8, 16, 30, 30, 30, 30}));
+
+  // Tables laid out meanwhile are found by the next pass, within 30 s; passes then come every 2 s.
+  next = snapshot({{7, 1.0f}});
+  const Instant laid_out = loop.platform.clock;
+  starts.clear();
+  browse(40s);
+  ASSERT_GE(starts.size(), 3u);
+  EXPECT_LE(starts[0] - laid_out, 30s);
+  EXPECT_EQ(gaps()[1], 2);
+
+  // Gone again: the pause grows anew, and a new opening starts at once and from 2 s.
+  next = StatsSnapshot{};
+  browse(10s);
+  tap(loop, vk::Esc);
+  loop.platform.advance(3s);
+  const int before = reader.starts;
+  tap(loop, vk::F11);
+  EXPECT_EQ(reader.starts, before + 1);
+  next = snapshot({{7, 1.0f}});  // this time they are found
+  starts.assign(1, loop.platform.clock);
+  browse(5s);
+  EXPECT_EQ(gaps(), (std::vector<int>{2, 2}));
+}
+
 TEST(RuntimeStats, APassStartsAtMostEveryTwoSecondsWhileTheListRedrawsOneAtATime) {
   Loop loop("completion_check", "# id percent unlocked_unix\n");
   RuntimeState& s = loop.start();

@@ -33,8 +33,9 @@
 //                          top-level windows to the record (see below)
 //   cpu <label>            write every thread's CPU time so far to the record (see below)
 //   passes <label>         the overlay's runtime passes since the last such line (pass_times.h)
-//   stats <file> | stats-free
-//                          statistics tables in the game's memory (game_stats_lines.h)
+//   stats <file> | stats-free | stats-filler <MiB>|free | process-cpu <label>
+//                          statistics tables in the game's memory, memory without them, the
+//                          process's CPU time and the mod's stats passes (game_stats_lines.h)
 //   memory <label>         write "memory <label> private <bytes>": the process's private bytes
 //   free-mod [<n>]         call FreeLibrary on the mod n times (default 1), as a careless loader or
 //                          mod manager would, and write "mod freed <n> loaded <yes|no>"
@@ -391,6 +392,7 @@ int wmain(int argc, wchar_t** argv) {
   // lines can wait for the overlay's passes.
   g_clock.attach(g_mod);
   g_passes.attach(g_mod, g_start_counter.QuadPart);
+  standin::StatsPassCount::attach(g_mod);
   if (g_record) {
     if (mod)
       fprintf(g_record, "mod loaded\n");
@@ -519,6 +521,10 @@ int wmain(int argc, wchar_t** argv) {
       standin::stats_line(resolve(rest), g_record);
     } else if (cmd == "stats-free") {
       standin::stats_free_line(g_record);
+    } else if (cmd == "stats-filler") {
+      standin::stats_filler_line(rest, g_record);
+    } else if (cmd == "process-cpu") {
+      standin::process_cpu_line(rest, g_start_counter.QuadPart, g_record);
     } else if (cmd == "quit") {
       break;
     } else if (standin_pad_line(cmd, rest, g_record) && cmd == "pad") {

@@ -6,6 +6,16 @@
 //                  anew in place when its size stays, so the overlay's remembered region still
 //                  holds them); writes "stats at <address> size <bytes> lines <n>" to the record
 //   stats-free     free the region; writes "stats freed"
+//   stats-filler <MiB>  reserve and commit <MiB> of private read-write memory in regions of 128 MiB
+//                  (the last one smaller), every one eligible for the stats pass and holding no
+//                  tables; its pages are never written, so they cost the machine nothing until read;
+//                  writes "stats-filler regions <n> MiB <m>"
+//   stats-filler free   release them; writes "stats-filler freed"
+//   process-cpu <label> writes "process-cpu <label> at <ms> cpu <ms> passes <n> unix <s> background <b>":
+//                  the process's CPU time (every thread, ended ones too), the stats passes the mod
+//                  has begun (its walks of the address space from 0x10000, seen through its
+//                  VirtualQuery import slot), the wall clock, and how many of the mod's threads
+//                  asked for background processing mode (its SetThreadPriority slot)
 // The file, one item a line (# starts a comment):
 //   key <key> <percent>     a stat key with its percentage; key 0 is the game's completion share
 //   other <key>             a key of the key block without a value
@@ -17,7 +27,10 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
+#include <ctime>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +39,7 @@
 #include <sstream>
 #include <string>
 
+#include "iat_standin.h"
 #include "stats_tables.h"
 
 namespace standin {
@@ -48,6 +62,97 @@ inline void stats_free_line(FILE* record) {
     fprintf(record, "stats freed\n");
     fflush(record);
   }
+}
+
+inline std::vector<void*>& stats_filler() {
+  static std::vector<void*> regions;
+  return regions;
+}
+
+inline void stats_filler_line(const std::string& arg, FILE* record) {
+  std::vector<void*>& regions = stats_filler();
+  if (arg == "free") {
+    for (void* p : regions) VirtualFree(p, 0, MEM_RELEASE);
+    regions.clear();
+    if (record) fprintf(record, "stats-filler freed\n");
+  } else {
+    size_t left = static_cast<size_t>(strtoull(arg.c_str(), nullptr, 0)) << 20;
+    size_t made = 0;
+    while (left >= (size_t{1} << 20)) {
+      const size_t size = left < (size_t{128} << 20) ? left : (size_t{128} << 20);
+      void* p = VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+      if (!p) break;
+      regions.push_back(p);
+      made += size;
+      left -= size;
+    }
+    if (record) fprintf(record, "stats-filler regions %zu MiB %zu\n", regions.size(), made >> 20);
+  }
+  if (record) fflush(record);
+}
+
+// The mod's walks of the address space: each stats pass begins one at 0x10000.
+class StatsPassCount {
+ public:
+  static void attach(HMODULE mod) {
+    if (!mod) return;
+    void** slot = standin_find_slot(mod, "kernel32.dll", "VirtualQuery");
+    if (!slot) return;
+    real() = reinterpret_cast<QueryFn>(*slot);
+    standin_write_slot(slot, reinterpret_cast<void*>(&query));
+    if (void** priority = standin_find_slot(mod, "kernel32.dll", "SetThreadPriority")) {
+      real_priority() = reinterpret_cast<PriorityFn>(*priority);
+      standin_write_slot(priority, reinterpret_cast<void*>(&set_priority));
+    }
+  }
+  static long count() { return passes().load(); }
+  // The mod's threads that asked for background processing mode.
+  static long background() { return background_calls().load(); }
+
+ private:
+  using PriorityFn = BOOL(WINAPI*)(HANDLE, int);
+  static PriorityFn& real_priority() {
+    static PriorityFn f = nullptr;
+    return f;
+  }
+  static std::atomic<long>& background_calls() {
+    static std::atomic<long> n{0};
+    return n;
+  }
+  static BOOL WINAPI set_priority(HANDLE thread, int priority) {
+    if (priority == THREAD_MODE_BACKGROUND_BEGIN) ++background_calls();
+    return real_priority()(thread, priority);
+  }
+  using QueryFn = SIZE_T(WINAPI*)(LPCVOID, PMEMORY_BASIC_INFORMATION, SIZE_T);
+  static QueryFn& real() {
+    static QueryFn f = nullptr;
+    return f;
+  }
+  static std::atomic<long>& passes() {
+    static std::atomic<long> n{0};
+    return n;
+  }
+  static SIZE_T WINAPI query(LPCVOID address, PMEMORY_BASIC_INFORMATION info, SIZE_T size) {
+    if (reinterpret_cast<uintptr_t>(address) == 0x10000) ++passes();
+    return real()(address, info, size);
+  }
+};
+
+inline void process_cpu_line(const std::string& label, int64_t started_counter, FILE* record) {
+  if (!record) return;
+  FILETIME c, e, k, u;
+  GetProcessTimes(GetCurrentProcess(), &c, &e, &k, &u);
+  auto ms = [](const FILETIME& f) {
+    return static_cast<double>((static_cast<uint64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 10000.0;
+  };
+  LARGE_INTEGER now{}, freq{};
+  QueryPerformanceCounter(&now);
+  QueryPerformanceFrequency(&freq);
+  fprintf(record, "process-cpu %s at %.1f cpu %.1f passes %ld unix %lld background %ld\n", label.c_str(),
+          static_cast<double>(now.QuadPart - started_counter) * 1000.0 / static_cast<double>(freq.QuadPart),
+          ms(k) + ms(u), StatsPassCount::count(), static_cast<long long>(time(nullptr)),
+          StatsPassCount::background());
+  fflush(record);
 }
 
 inline void stats_line(const std::wstring& file, FILE* record) {
