@@ -100,7 +100,8 @@ uint64_t list_page_key(ThemeId theme, uint8_t language, float scale, const Pack&
   h.add(static_cast<uint64_t>(view.hint));
   h.add_text(view.list_key_text);
   h.add_opt(view.play_time, minutes);
-  if (theme != ThemeId::own) h.add(view.souvenirs);  // the console pages show the selected one's
+  // The console pages show the selected one's souvenir, the own page those of its recent strip.
+  if (theme != ThemeId::own || view.tab == Tab::All) h.add(view.souvenirs);
   if (view.tab == Tab::Settings) {
     h.add(view.settings.rows.size());
     for (const SettingsViewRow& row : view.settings.rows) {

@@ -176,17 +176,28 @@ void draw_strip(const Page& p, const std::vector<uint32_t>& recent) {
     const uint32_t id = recent[i];
     const float sx = rest_x + slot_w * static_cast<float>(i);
     fill_round_rect(c, sx, 191 * s, 1 * s, 40 * s, 0, rgb8(255, 255, 255, 0.07f));
-    if (const Image* icon = usable_icon(p.icons, id)) {
+    // A souvenir of the unlock shows as a 16:9 picture of the game in the picture's place, the
+    // achievement's own picture as a small badge on its corner.
+    const Image* souvenir = p.icons.souvenir(id);
+    float text_x = 72;
+    if (souvenir) {
+      draw_image_cover(c, *souvenir, sx + 16 * s, 189 * s, 78 * s, 44 * s, 10 * s);
+      if (const Image* icon = usable_icon(p.icons, id)) {
+        fill_round_rect(c, sx + 72 * s, 209 * s, 26 * s, 26 * s, 8 * s, rgb8(20, 18, 28));
+        draw_image(c, *icon, sx + 74 * s, 211 * s, 22 * s, 6 * s, false);
+      }
+      text_x = 110;
+    } else if (const Image* icon = usable_icon(p.icons, id)) {
       draw_image(c, *icon, sx + 16 * s, 189 * s, 44 * s, 10 * s, false);
     } else {
       draw_star_emblem(c, sx + 38 * s, 211 * s, 21 * s, true);
     }
     const EntryText e = entry_text(p.language, p.pack, p.progress, id, p.view.show_hidden);
-    draw_text(c, e.name, sx + 72 * s, 188 * s, slot_w - 84 * s, 24 * s, 16 * s, 600, kTitle, kAlignLeft);
+    draw_text(c, e.name, sx + text_x * s, 188 * s, slot_w - (text_x + 12) * s, 24 * s, 16 * s, 600, kTitle, kAlignLeft);
     const uint64_t when = unlock_time(p.progress, id);
     if (when > 1) {
-      draw_text(c, format_unlock_date(p.language, when), sx + 72 * s, 212 * s, slot_w - 84 * s, 20 * s, 14 * s, 400,
-                kSecondary, kAlignLeft);
+      draw_text(c, format_unlock_date(p.language, when), sx + text_x * s, 212 * s, slot_w - (text_x + 12) * s, 20 * s,
+                14 * s, 400, kSecondary, kAlignLeft);
     }
   }
 }

@@ -187,7 +187,9 @@ TEST(ListPageKey, EachFieldOfTheViewMissesWhereItIsDrawn) {
       {"goal count", Tab::Hundred, ThemeId::xbox, [](ListView& v) { v.completion.goals.pop_back(); }, true},
       {"completion off its tab", Tab::All, ThemeId::xbox, [](ListView& v) { v.completion.live = true; }, false},
       {"souvenirs on a console page", Tab::Unlocked, ThemeId::xbox, [](ListView& v) { ++v.souvenirs; }, true},
-      {"souvenirs on the own page", Tab::Unlocked, ThemeId::own, [](ListView& v) { ++v.souvenirs; }, false},
+      {"souvenirs on the own page's strip", Tab::All, ThemeId::own, [](ListView& v) { ++v.souvenirs; }, true},
+      {"souvenirs on an own page without the strip", Tab::Unlocked, ThemeId::own, [](ListView& v) { ++v.souvenirs; },
+       false},
   };
   const Pack pack = list_test::numbered_pack(20);
   const ProgressMap progress = {{3, {100, 1000}}};

@@ -20,6 +20,9 @@ struct SceneContext {
   const Image& icon(uint32_t id) const;
 };
 
+// A stand-in for a souvenir, the picture of the game kept at an unlock: a dusk sky over a skyline.
+const Image& scene_souvenir();
+
 using SceneFn = Canvas (*)(const SceneContext&);
 
 struct Scene {

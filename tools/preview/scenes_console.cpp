@@ -11,8 +11,17 @@
 namespace ach::preview {
 namespace {
 
-// A stand-in for a picture of the game: a dusk sky over a skyline with lit windows.
-Image game_souvenir() {
+struct SceneIcons final : ListIcons {
+  const SceneContext& ctx;
+  bool souvenirs = false;
+  explicit SceneIcons(const SceneContext& c, bool souvenirs = false) : ctx(c), souvenirs(souvenirs) {}
+  const Image* icon(uint32_t id) override { return &ctx.icon(id); }
+  const Image* souvenir(uint32_t id) override {
+    return souvenirs ? &scene_souvenir() : nullptr;
+  }
+};
+
+Image make_souvenir() {
   Image img;
   img.width = 640;
   img.height = 360;
@@ -33,17 +42,6 @@ Image game_souvenir() {
   }
   return img;
 }
-
-struct SceneIcons final : ListIcons {
-  const SceneContext& ctx;
-  bool souvenirs = false;
-  explicit SceneIcons(const SceneContext& c, bool souvenirs = false) : ctx(c), souvenirs(souvenirs) {}
-  const Image* icon(uint32_t id) override { return &ctx.icon(id); }
-  const Image* souvenir(uint32_t id) override {
-    static const Image picture = game_souvenir();
-    return souvenirs ? &picture : nullptr;
-  }
-};
 
 ProgressMap sample_progress() {
   ProgressMap m;
@@ -87,6 +85,11 @@ Canvas console_scene(const SceneContext& ctx, ThemeId theme, Tab tab, uint32_t p
 }
 
 }  // namespace
+
+const Image& scene_souvenir() {
+  static const Image picture = make_souvenir();
+  return picture;
+}
 
 ACH_PREVIEW_SCENE(xbox_all, "console_xbox_all", "xbox list page, All tab: strip, summary, rows, selected details") {
   return console_scene(ctx, ThemeId::xbox, Tab::All, 0, 2);

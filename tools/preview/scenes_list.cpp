@@ -16,11 +16,14 @@ namespace {
 
 class SceneIcons final : public ListIcons {
  public:
-  explicit SceneIcons(const SceneContext& ctx) : ctx_(ctx) {}
+  SceneIcons(const SceneContext& ctx, bool souvenirs) : ctx_(ctx), souvenirs_(souvenirs) {}
   const Image* icon(uint32_t id) override { return id <= 54 ? &ctx_.icon(id) : nullptr; }
+  // The two most recent unlocks (1 and 2) have a souvenir.
+  const Image* souvenir(uint32_t id) override { return souvenirs_ && id <= 2 ? &scene_souvenir() : nullptr; }
 
  private:
   const SceneContext& ctx_;
+  bool souvenirs_;
 };
 
 // Twelve unlocks over the last weeks (one at an unknown time), three more under way.
@@ -43,13 +46,14 @@ struct ListScene {
   Hint hint = Hint::Keys;
   bool empty_progress = false;
   bool hidden = false;  // mark a few locked entries hidden in the pack
+  bool souvenirs = false;
 };
 
 Canvas render(const SceneContext& ctx, const ListScene& sc) {
   Pack pack = load_pack(std::nullopt, sc.language);
   if (sc.hidden) pack.hidden = {4, 9, 11, 13};
   const ProgressMap progress = sc.empty_progress ? ProgressMap{} : sample_progress();
-  SceneIcons icons(ctx);
+  SceneIcons icons(ctx, sc.souvenirs);
   ListView view;
   view.tab = sc.tab;
   view.page = sc.page;
@@ -87,6 +91,12 @@ Canvas render(const SceneContext& ctx, const ListScene& sc) {
 
 ACH_PREVIEW_SCENE(list_all_scene, "list_all", "Own list, All tab, page 1 with the Recently unlocked strip") {
   return render(ctx, {});
+}
+ACH_PREVIEW_SCENE(list_all_souvenirs_scene, "list_all_souvenirs",
+                  "Own list, All tab: the two latest unlocks of the strip with their souvenirs") {
+  ListScene sc;
+  sc.souvenirs = true;
+  return render(ctx, sc);
 }
 ACH_PREVIEW_SCENE(list_all_page2_scene, "list_all_page2", "Own list, All tab, page 2, pad hints") {
   return render(ctx, {Tab::All, 0, 1, Hint::Xbox});
