@@ -5,14 +5,15 @@
 # that shows it is kept in build/fuzz/runs/<name>/.
 #
 # ACH_FUZZ_SECONDS: time per fuzzer (default 30). ACH_FUZZ_MERGE=1: merge the new inputs each run
-# found into fuzz/corpus/<name>/ (minimised), for committing. Without clang nothing is done.
+# found into fuzz/corpus/<name>/ (minimised to the inputs that reach an edge the others do not),
+# for committing. Without clang it fails: the test command installs it, so a missing one is a fault.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 seconds="${ACH_FUZZ_SECONDS:-30}"
 if ! command -v clang++ >/dev/null; then
-  echo "fuzzers skipped: no clang++"
-  exit 0
+  echo "fuzzers not run: no clang++ (bash scripts/deps.sh installs it)"
+  exit 1
 fi
 
 echo "== fuzz build (clang, libFuzzer)"
@@ -61,7 +62,7 @@ for name in "${names[@]}"; do
     grep -m1 -A12 -E '^==[0-9]+==ERROR|runtime error|deadly signal' "$log" | sed 's/^/    /' || true
   elif [ "${ACH_FUZZ_MERGE:-0}" = 1 ] && [ "$found" -gt 0 ]; then
     mkdir -p "fuzz/corpus/$name"
-    "build/fuzz/fuzz/fuzz_$name" -merge=1 "fuzz/corpus/$name" "$runs/$name/new" >"$runs/$name/merge.log" 2>&1 || true
+    "build/fuzz/fuzz/fuzz_$name" -merge=1 -use_counters=0 "fuzz/corpus/$name" "$runs/$name/new" >"$runs/$name/merge.log" 2>&1 || true
   fi
 done
 exit $failed
