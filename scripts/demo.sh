@@ -123,6 +123,8 @@ play() {
   if grep -q "clock unavailable" "$game/game-record.txt" 2>/dev/null; then
     echo "(the overlay's clock could not be held: its pictures show whatever instant came)"
   fi
+  # A line that waited for the overlay in vain ends the game early: the later pictures are missing.
+  grep -h "^script failed:" "$game/game-record.txt" 2>/dev/null | sed 's/^/(the game ended early: /; s/$/)/' || true
   return 0
 }
 

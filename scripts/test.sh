@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds both targets and runs every test of both, and (with clang) every
-# fuzzer for a bounded time beside the Windows build and its tests.
+# Installs what is missing, builds both targets and runs every test of both, and every fuzzer (with
+# clang, which deps.sh installs) for a bounded time beside them. The summary lists every skipped
+# test case with its reason; a skip fails the run unless this machine lacks what the test needs.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -10,17 +11,14 @@ jobs=${ACH_JOBS:-$(nproc)}
 echo "== native build (ASan + UBSan)"
 cmake --preset native >/dev/null
 cmake --build --preset native -j "$jobs"
-echo "== native tests"
-mkdir -p build
-native_rc=0
-ctest --preset native -j "$jobs" 2>&1 | tee build/native-tests.txt || true
-native_rc=${PIPESTATUS[0]}
 
-# The fuzzers run beside the Windows build and tests; their report comes at the end.
+# The fuzzers run beside the Windows build and the tests; their report comes at the end.
+mkdir -p build
 fuzz_log="$root/build/fuzz-report.txt"
 ACH_FUZZ_JOBS=$(( jobs > 4 ? jobs / 2 : 2 )) bash scripts/fuzz.sh >"$fuzz_log" 2>&1 &
 fuzz_pid=$!
 
+# Built before the native tests run: the PE reader's tests read the stand-in game it builds.
 echo "== win64 build"
 cmake --preset win64 >/dev/null
 cmake --build --preset win64 -j "$jobs"
@@ -29,6 +27,12 @@ echo "== release package"
 package_rc=0
 rm -f build/package-checks.txt
 bash scripts/package.sh || package_rc=$?
+
+echo "== native tests"
+rm -rf build/native/test-results
+native_rc=0
+ctest --preset native -j "$jobs" 2>&1 | tee build/native-tests.txt || true
+native_rc=${PIPESTATUS[0]}
 
 echo "== win64 tests under Wine"
 # The display comes first: the prefix's desktop process starts with its services in wine-setup and
@@ -44,6 +48,7 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 export ACH_WINEPREFIX="$root/build/win64/wineprefix"
 bash scripts/wine-setup "$ACH_WINEPREFIX"
+rm -rf build/win64/test-results
 win_rc=0
 ctest --preset win64 -j "$(( jobs < 4 ? jobs : 4 ))" 2>&1 | tee build/win64-tests.txt || true
 win_rc=${PIPESTATUS[0]}
@@ -75,8 +80,23 @@ digest() {
   grep -A12 '^FAILED' build/package-checks.txt | head -80; }
 [ $native_rc -ne 0 ] || [ $win_rc -ne 0 ] && echo "room left on the disk: $(df -h --output=avail "$root" | tail -1 | tr -d ' ')"
 
-if [ $native_rc -ne 0 ] || [ $win_rc -ne 0 ] || [ $fuzz_rc -ne 0 ] || [ $package_rc -ne 0 ]; then
-  echo "tests failed (native $native_rc, win64 $win_rc, fuzz $fuzz_rc, package $package_rc)"
+# Every skipped case, with its reason. A skip fails the run unless its reason is something this
+# machine was found to lack here: a test it could have run and did not is not a pass.
+echo "== skipped tests"
+allow=()
+probe=$(mktemp -d)
+if mount -t tmpfs -o size=64k tmpfs "$probe" 2>/dev/null; then
+  umount "$probe"
+else
+  echo "  (this machine refuses mounts: the tests that need a mounted disk may skip)"
+  allow+=(--allow 'room to mount')
+fi
+rmdir "$probe"
+skip_rc=0
+python3 scripts/skipped-tests "${allow[@]}" build/native/test-results build/win64/test-results || skip_rc=$?
+
+if [ $native_rc -ne 0 ] || [ $win_rc -ne 0 ] || [ $fuzz_rc -ne 0 ] || [ $package_rc -ne 0 ] || [ $skip_rc -ne 0 ]; then
+  echo "tests failed (native $native_rc, win64 $win_rc, fuzz $fuzz_rc, package $package_rc, skipped that could run $skip_rc)"
   exit 1
 fi
 echo "all tests passed"

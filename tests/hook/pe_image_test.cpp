@@ -371,12 +371,9 @@ TEST(RealFiles, EveryWineDllReadsWithoutFault) {
 }
 
 TEST(RealFiles, StandinGameOfAWin64Build) {
-  std::optional<std::vector<uint8_t>> bytes;
-  for (const char* dir : {"build/h3-win64", "build/win64"}) {
-    bytes = slurp(std::filesystem::path(ACH_SOURCE_DIR) / dir / "tools/standin/game.exe");
-    if (bytes) break;
-  }
-  if (!bytes) GTEST_SKIP() << "no win64 build of the stand-in game";
+  // The win64 preset's folder; scripts/test.sh builds it before it runs the native tests.
+  auto bytes = slurp(std::filesystem::path(ACH_SOURCE_DIR) / "build/win64/tools/standin/game.exe");
+  if (!bytes) GTEST_SKIP() << "no win64 build of the stand-in game in build/win64";
   FileImageReader r(std::move(*bytes));
   auto slots = find_import_slots(r, lib, both);
   ASSERT_TRUE(slots);

@@ -106,9 +106,14 @@ TEST(FaultFiles, AReadOnlyDataFolderLosesNothingAndIsSavedToOnceWritable) {
   ASSERT_TRUE(fault_request("readonly"));
   Env env = fault_env(game);
   env.set("ACH_DIR", data);
-  game.write_script(two_unlocks_script(2000, 5, 3000, 6, 20000));
+  // The sign that the overlay runs and has taken both unlocks in (and tried to save them, which it
+  // does on the pass that takes them) before the folder is looked at: with its clock held, each
+  // body line returns only once the overlay has run passes after it (or fails the script), and the
+  // "windows" line after them puts "client ..." into the record.
+  game.write_script("wait 2000\nclock hold\nstring-text " + report_body(5) + "\nstring-text " + report_body(6) +
+                    "\nwindows\nclock run\nwait 17000\nquit\n");
   BackgroundRun run(game, env, 60s);
-  Sleep(5000);
+  ASSERT_TRUE(wait_until([&] { return game.record().find("\nclient ") != std::string::npos; }, 20s)) << game.record();
   EXPECT_EQ(read_file(data / "progress.txt"), before);
   EXPECT_FALSE(file_exists(data / "achievements.log"));
   ASSERT_TRUE(fault_request("writable"));

@@ -42,8 +42,9 @@ TEST(LongRun, TenThousandUnlockReportsLeaveMemoryWhereItWas) {
 }
 
 // Openings and closings of the list by its key (F11), after two that warm the caches: the pages,
-// the windows and the held input leave nothing behind. 1,000 of them take minutes under Wine, so the
-// test command runs 200 unless ACH_LONG_RUNS=1 asks for all.
+// the windows and the held input leave nothing behind, and the list follows every press (a window
+// that does not follow fails the game's script at once). 1,000 of them take minutes under Wine, so
+// the test command runs 50 unless ACH_LONG_RUNS=1 asks for all.
 TEST(LongRun, ListOpeningsLeaveMemoryWhereItWas) {
   const char* full = std::getenv("ACH_LONG_RUNS");
   const int cycles = full && std::string(full) == "1" ? 1000 : 50;
@@ -57,15 +58,12 @@ TEST(LongRun, ListOpeningsLeaveMemoryWhereItWas) {
   script += "wait 1500\nmemory end\nquit\n";
   game.write_script(script);
   RunResult r = game.run(game.default_env(), std::chrono::seconds(60 + cycles));
-  ASSERT_TRUE(r.finished());
   const std::string record = game.record();
+  ASSERT_TRUE(r.finished()) << "the list did not follow its key: " << record.substr(record.size() > 300 ? record.size() - 300 : 0);
   const uint64_t start = private_bytes(record, "start"), end = private_bytes(record, "end");
   ASSERT_GT(start, 0u) << record.substr(0, 400);
-  std::size_t missed = 0;
-  for (std::size_t at = record.find("missed"); at != std::string::npos; at = record.find("missed", at + 1)) ++missed;
-  std::printf("private bytes around %d list openings: %llu at the start, %llu at the end (%zu presses not followed)\n",
-              cycles, static_cast<unsigned long long>(start), static_cast<unsigned long long>(end), missed);
-  EXPECT_LT(missed, static_cast<std::size_t>(cycles / 10)) << "the list did not follow its key";
+  std::printf("private bytes around %d list openings: %llu at the start, %llu at the end\n", cycles,
+              static_cast<unsigned long long>(start), static_cast<unsigned long long>(end));
   EXPECT_LT(end, start + (256u << 10));
 }
 

@@ -190,8 +190,8 @@ struct RunResult {
   bool started = false;
   bool timed_out = false;
   bool killed = false;  // ended by the caller's kill condition
-  DWORD exit_code = 0;
-  bool finished() const { return started && !timed_out && !killed; }
+  DWORD exit_code = 0;  // 3 when a line of the script waited for the overlay in vain
+  bool finished() const { return started && !timed_out && !killed && exit_code == 0; }
 };
 
 // Writes the screen to a 24-bit BMP; used to answer the game's screenshot requests.

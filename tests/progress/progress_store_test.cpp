@@ -178,7 +178,11 @@ TEST(ProgressSave, ReadersSeeTheOldOrTheNewContent) {
   reader.join();
   EXPECT_EQ(bad.load(), 0) << "of " << reads.load() << " reads, first: " << first_bad;
 #ifdef _WIN32
-  EXPECT_LT(failed, 60);  // a save that is refused fails whole, and the reader saw the old file
+  // Windows refuses the rename while the reader has the file open; a save fails only when all five
+  // of its attempts, 10 ms apart, meet the reader inside one of its short reads. A refused save
+  // fails whole (the reader saw the old file), but more than one in twenty means the retries
+  // no longer get through.
+  EXPECT_LE(failed, 3);
 #else
   EXPECT_EQ(failed, 0);
 #endif

@@ -41,11 +41,14 @@
 //                          mod manager would, and write "mod freed <n> loaded <yes|no>"
 //   await-overlay shown|hidden [<ms>]
 //                          keep the window responsive until an overlay window of the mod is visible
-//                          (or none is), at most <ms> (default 2000); "await-overlay <what> missed"
-//                          goes to the record when it does not come
+//                          (or none is), at most <ms> (default 2000); when it does not come, the
+//                          script fails (below)
 //   quit                   end (also the end of the script)
 //   pad ..., game-view ... the stand-in pad and the game's own view of its input (game_pad_lines.h);
 //                          a pad line returns once the overlay has run whole passes after it
+// A line that waits for the overlay and does not see it in time (await-overlay; a key, pad or body
+// line that waits for passes, which must come within 5 s) fails the script: the game ends at once
+// with exit code 3, its record ending in "script failed: <why> (line "<line>")".
 // Every body call is written to game-record.txt beside the executable:
 //   "call <n> <bytes|string> size <size> result <hex> library <same|different>"
 // "windows" writes, in screen pixels:
@@ -134,14 +137,28 @@ void pump_for(DWORD ms) {
   } while (GetTickCount() - start < ms);
 }
 
+std::string g_line;  // the script line being followed
+
+// A line whose wait ran out: the rest of the script would run on a premise that failed, so the
+// game ends here with exit code 3 and "script failed: <why>" as its record's last line (no "end").
+[[noreturn]] void fail_script(const std::string& why) {
+  if (g_record) {
+    fprintf(g_record, "script failed: %s (line \"%s\")\n", why.c_str(), g_line.substr(0, 100).c_str());
+    fclose(g_record);
+  }
+  ExitProcess(3);
+}
+
 // Waits (up to 5 s) until the overlay has run whole passes since the caller changed something, so
 // that the next line finds the change taken in and drawn. With the clock running, only key lines
 // wait: a key must be seen down, and up, by a pass however long the passes take on a busy machine.
+// No passes within the 5 s fails the script.
 void settle_mod(bool always = false) {
   if (!g_clock.attached() || !(always || g_clock.held())) return;
   const uint64_t target = g_clock.reads() + 6;
   const DWORD start = GetTickCount();
   while (g_clock.reads() < target && GetTickCount() - start < 5000) pump_for(5);
+  if (g_clock.reads() < target) fail_script("the overlay ran no passes within 5 s");
 }
 
 void note_call(const char* kind, uint32_t size, const void* data, HRESULT result) {
@@ -426,6 +443,7 @@ int wmain(int argc, wchar_t** argv) {
   while (std::getline(lines, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
+    g_line = line;
     std::string cmd = line.substr(0, line.find(' '));
     std::string rest = line.size() > cmd.size() ? line.substr(cmd.size() + 1) : std::string();
     std::istringstream args(rest);
@@ -512,7 +530,7 @@ int wmain(int argc, wchar_t** argv) {
       };
       const DWORD start = GetTickCount();
       while (shown() != want && GetTickCount() - start < most) pump_for(2);
-      if (shown() != want && g_record) fprintf(g_record, "await-overlay %s missed\n", what.c_str());
+      if (shown() != want) fail_script("await-overlay " + what + " missed");
     } else if (cmd == "cpu") {
       record_cpu(rest);
     } else if (cmd == "passes") {
