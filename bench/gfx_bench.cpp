@@ -1,6 +1,7 @@
 // Drawing and frame output at 1440 × 810 (/1) and 2880 × 1620 (/2). Each of our figures BM_<Op>/<s>
 // has a reference doing the same work in the same binary: BM_Cairo<Op>/<s> draws the same shapes
-// with cairo on its 8-bit surface, BM_Memcpy/<s> copies the float canvas once. Times are the
+// with cairo on its 8-bit surface, BM_Memcpy/<s> copies the float canvas once. Every drawing, ours
+// and cairo's, starts from a fresh copy of the page's backdrop, made untimed. Times are the
 // thread's processor time. Run with repetitions interleaved at random, so a busy machine slows
 // every figure alike, and compare ratios of medians within the run; bench/ratios.py prints them
 // (its header shows the command).
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <random>
@@ -394,10 +396,19 @@ void add(const std::string& name, std::function<void(benchmark::State&, int64_t)
 
 // ---- ours ----
 
-// A drawing repeated over one canvas, as a screen redraws its page.
+// What a page starts from: a copy of its backdrop picture (a flat one here), made again before
+// each timed drawing, untimed, as a real frame gets one; a canvas drawn over and over instead
+// would keep the pixels the first round wrote out.
+struct FreshPage {
+  Canvas backdrop, c;
+  explicit FreshPage(int64_t s, Pixel fill = premultiply(kBack))
+      : backdrop(width_at(s), height_at(s), fill), c(width_at(s), height_at(s), fill) {}
+  void renew() { c.pixels.assign(backdrop.pixels); }
+};
+
 void drawing(benchmark::State& st, int64_t s, void (*draw)(Canvas&, float)) {
-  Canvas c(width_at(s), height_at(s), premultiply(kBack));
-  timed(st, nullptr, [&] { draw(c, static_cast<float>(s)); });
+  FreshPage page(s);
+  timed(st, [&] { page.renew(); }, [&] { draw(page.c, static_cast<float>(s)); });
 }
 
 void memcpy_of_canvas(benchmark::State& st, int64_t s) {
@@ -427,18 +438,18 @@ void clipping(benchmark::State& st, int64_t s) {
 }
 
 void pictures(benchmark::State& st, int64_t s) {
-  Canvas c(width_at(s), height_at(s), premultiply(kBack));
+  FreshPage page(s);
   const Image im = test_picture();
-  timed(st, nullptr, [&] { draw_pictures(c, static_cast<float>(s), im); });
+  timed(st, [&] { page.renew(); }, [&] { draw_pictures(page.c, static_cast<float>(s), im); });
 }
 
-// The page drawn and turned into its frame: the whole work of a redraw.
+// The page drawn on a fresh canvas and turned into its frame: the whole work of a redraw.
 void page_frame(benchmark::State& st, int64_t s) {
-  Canvas c(width_at(s), height_at(s));
+  FreshPage page(s, Pixel{0, 0, 0, 0});
   std::vector<uint32_t> out;
-  timed(st, nullptr, [&] {
-    draw_page(c, static_cast<float>(s));
-    compose_frame_into(c, out);
+  timed(st, [&] { page.renew(); }, [&] {
+    draw_page(page.c, static_cast<float>(s));
+    compose_frame_into(page.c, out);
   });
 }
 
@@ -457,34 +468,75 @@ struct CairoPage {
   CairoPage& operator=(const CairoPage&) = delete;
 };
 
+// The same fresh start as ours: the backdrop surface copied in, untimed, before each drawing.
+struct CairoFreshPage {
+  CairoPage backdrop, p;
+  size_t bytes;
+  explicit CairoFreshPage(int64_t s)
+      : backdrop(s), p(s), bytes(static_cast<size_t>(cairo_image_surface_get_stride(p.surf)) * height_at(s)) {}
+  void renew() {
+    std::memcpy(cairo_image_surface_get_data(p.surf), cairo_image_surface_get_data(backdrop.surf), bytes);
+    cairo_surface_mark_dirty(p.surf);
+  }
+};
+
 void cairo_drawing(benchmark::State& st, int64_t s, void (*draw)(cairo_t*, float)) {
-  CairoPage p(s);
-  timed(st, nullptr, [&] {
-    draw(p.cr, static_cast<float>(s));
-    cairo_surface_flush(p.surf);
+  CairoFreshPage page(s);
+  timed(st, [&] { page.renew(); }, [&] {
+    draw(page.p.cr, static_cast<float>(s));
+    cairo_surface_flush(page.p.surf);
   });
 }
 
-// Clip: keep a fresh copy of the page only inside the rounded rectangle (DEST_IN also clears what
-// lies outside).
+// Clip: keep a fresh copy of the page only inside the rounded rectangle. Only the four corners lie
+// outside it, and ours touches only them; so does the reference: DEST_OUT of the four corner
+// pieces (the square less its quarter disc), where DEST_IN of the rounded rectangle would clear
+// the whole canvas. The two give the same picture, to within 1 of 255 on a few edge pixels
+// (checked before timing).
+void cairo_clip_to(cairo_surface_t* surf, int64_t s, bool corners_only) {
+  const double w = width_at(s), h = height_at(s), r = 22.0 * static_cast<double>(s);
+  cairo_t* cr = cairo_create(surf);
+  cairo_set_source_rgba(cr, 0, 0, 0, 1);
+  if (corners_only) {
+    cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OUT);
+    struct Corner {
+      double x, y, ex, ey, cx, cy, a0;
+    };
+    const Corner corners[] = {{0, 0, r, 0, r, r, -M_PI / 2},        {w, 0, w, r, w - r, r, 0},
+                              {w, h, w - r, h, w - r, h - r, M_PI / 2}, {0, h, 0, h - r, r, h - r, M_PI}};
+    for (const Corner& k : corners) {
+      cairo_move_to(cr, k.x, k.y);
+      cairo_line_to(cr, k.ex, k.ey);
+      cairo_arc_negative(cr, k.cx, k.cy, r, k.a0, k.a0 - M_PI / 2);
+      cairo_close_path(cr);
+    }
+  } else {
+    cairo_set_operator(cr, CAIRO_OPERATOR_DEST_IN);
+    cairo_round_rect(cr, 0, 0, w, h, r);
+  }
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(surf);
+}
+
 void cairo_clipping(benchmark::State& st, int64_t s) {
-  CairoPage page(s), p(s);
-  const size_t bytes = static_cast<size_t>(cairo_image_surface_get_stride(p.surf)) * height_at(s);
-  timed(
-      st,
-      [&] {
-        std::memcpy(cairo_image_surface_get_data(p.surf), cairo_image_surface_get_data(page.surf), bytes);
-        cairo_surface_mark_dirty(p.surf);
-      },
-      [&] {
-        cairo_t* cr = cairo_create(p.surf);
-        cairo_set_operator(cr, CAIRO_OPERATOR_DEST_IN);
-        cairo_set_source_rgba(cr, 0, 0, 0, 1);
-        cairo_round_rect(cr, 0, 0, width_at(s), height_at(s), 22.0 * static_cast<double>(s));
-        cairo_fill(cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(p.surf);
-      });
+  CairoFreshPage page(s), whole(s);
+  page.renew();
+  whole.renew();
+  cairo_clip_to(page.p.surf, s, true);
+  cairo_clip_to(whole.p.surf, s, false);
+  const unsigned char *a = cairo_image_surface_get_data(page.p.surf), *b = cairo_image_surface_get_data(whole.p.surf);
+  size_t differ = 0;
+  for (size_t i = 0; i < page.bytes; ++i) {
+    const int d = std::abs(a[i] - b[i]);
+    if (d > 1) {
+      st.SkipWithError("the corners' clip gives another picture than the whole canvas's");
+      return;
+    }
+    differ += d != 0;
+  }
+  st.counters["bytes_off_by_1"] = static_cast<double>(differ);
+  timed(st, [&] { page.renew(); }, [&] { cairo_clip_to(page.p.surf, s, true); });
 }
 
 // Pictures: the 128 × 128 picture scaled into the rounded square with cairo's GOOD filter (a box
@@ -502,9 +554,10 @@ void cairo_pictures(benchmark::State& st, int64_t s) {
       std::memcpy(d + y * stride + x * 4, &u, 4);
     }
   cairo_surface_mark_dirty(pic);
-  CairoPage p(s);
+  CairoFreshPage page(s);
+  CairoPage& p = page.p;
   const double k = static_cast<double>(s);
-  timed(st, nullptr, [&] {
+  timed(st, [&] { page.renew(); }, [&] {
     for (int n = 0; n < 54; ++n) {
       const double x = (40.0 + (n % 18) * 76.0) * k, y = (60.0 + (n / 18) * 200.0) * k, size = 64.0 * k;
       cairo_save(p.cr);

@@ -19,13 +19,13 @@ def main():
     runs = json.load(sys.stdin)["benchmarks"]
     times = {}
     for b in runs:
-        if b.get("run_type") != "iteration":
+        if b.get("run_type") != "iteration" or b.get("error_occurred"):
             continue
         name = re.sub(r"(/iterations:\d+)?/(manual_time|real_time)$", "", b["run_name"])
         times.setdefault(name, []).append(b["real_time"] if b.get("time_unit") else b["cpu_time"])
     unit = {b["run_name"]: b.get("time_unit", "ns") for b in runs}
     median = {k: statistics.median(v) for k, v in times.items()}
-    spread = {k: (max(v) - min(v)) / statistics.median(v) if len(v) > 1 else 0.0 for k, v in times.items()}
+    spread = {k: (max(v) - min(v)) / median[k] if len(v) > 1 and median[k] else 0.0 for k, v in times.items()}
     print("| benchmark | ours | reference | ratio |")
     print("|---|---|---|---|")
     for name in sorted(median, key=lambda n: (n.split("/")[1] if "/" in n else "", n)):
