@@ -92,6 +92,8 @@ else
   allow+=(--allow 'room to mount')
 fi
 rmdir "$probe"
+# The release's own case runs in scripts/check-package (above), not in the integration entry.
+[ -f build/package-checks.txt ] && allow+=(--allow '^run by scripts/check-package$')
 skip_rc=0
 python3 scripts/skipped-tests "${allow[@]}" build/native/test-results build/win64/test-results || skip_rc=$?
 

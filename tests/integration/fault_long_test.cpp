@@ -50,9 +50,11 @@ TEST(LongRun, ListOpeningsLeaveMemoryWhereItWas) {
   const int cycles = full && std::string(full) == "1" ? 1000 : 50;
   GameFolder game;
   write_file(game.data() / "progress.txt", progress_text(1, 20));
-  // Key lines return once passes have seen the key down and up; then the window must follow.
-  const std::string cycle = "key 122 down\nkey 122 up\nawait-overlay shown\n"
-                            "key 122 down\nkey 122 up\nawait-overlay hidden\n";
+  // Key lines return once passes have seen the key down and up; then the window must follow. It
+  // is given 10 s: on a machine busy with the fuzzers a window can take more than a second to show,
+  // and how soon is not what this run measures, only that no press is lost.
+  const std::string cycle = "key 122 down\nkey 122 up\nawait-overlay shown 10000\n"
+                            "key 122 down\nkey 122 up\nawait-overlay hidden 10000\n";
   std::string script = "wait 2500\n" + cycle + cycle + "wait 500\nmemory start\n";
   for (int i = 0; i < cycles; ++i) script += cycle;
   script += "wait 1500\nmemory end\nquit\n";
