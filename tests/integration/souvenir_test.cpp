@@ -121,7 +121,10 @@ TEST(SouvenirsInGame, NoneForAQuietImportATestNotificationOrWithScreenshotsOff) 
     GameFolder game(std::string("SouvenirsInGame.None-") + std::to_string(&c - cases));
     if (c.progress) write_file(game.data() / "progress.txt", c.progress);
     write_file(game.data() / "config.ini", c.config);
-    game.write_script("wait 1500\n" + c.script + "await-overlay shown 3000\nwait 2500\nquit\n");
+    // A quiet import shows no toast: there the wait for one may run out.
+    const bool quiet = std::string(c.what) == "quiet import";
+    game.write_script("wait 1500\n" + c.script + "await-overlay shown 3000" + (quiet ? " optional" : "") +
+                      "\nwait 2500\nquit\n");
     ASSERT_TRUE(game.run(game.default_env()).finished()) << c.what;
     EXPECT_TRUE(logged(game, c.sign)) << c.what << "\n" << game.log();
     if (std::string(c.what) != "quiet import")

@@ -42,7 +42,9 @@
 //   await-overlay shown|hidden [<ms>]
 //                          keep the window responsive until an overlay window of the mod is visible
 //                          (or none is), at most <ms> (default 2000); when it does not come, the
-//                          script fails (below)
+//                          script fails (below). With "optional" after <ms>, a script that expects
+//                          it may not come goes on and "await-overlay <what> missed" goes to the
+//                          record instead
 //   quit                   end (also the end of the script)
 //   pad ..., game-view ... the stand-in pad and the game's own view of its input (game_pad_lines.h);
 //                          a pad line returns once the overlay has run whole passes after it
@@ -519,9 +521,9 @@ int wmain(int argc, wchar_t** argv) {
       if (g_record) fprintf(g_record, "mod freed %d loaded %s\n", times, still ? "yes" : "no");
       if (g_record) fflush(g_record);
     } else if (cmd == "await-overlay") {
-      std::string what;
+      std::string what, optional;
       DWORD most = 2000;
-      args >> what >> most;
+      args >> what >> most >> optional;
       const bool want = what == "shown";
       auto shown = [] {
         for (const OwnWindow& w : own_windows())
@@ -530,7 +532,11 @@ int wmain(int argc, wchar_t** argv) {
       };
       const DWORD start = GetTickCount();
       while (shown() != want && GetTickCount() - start < most) pump_for(2);
-      if (shown() != want) fail_script("await-overlay " + what + " missed");
+      if (shown() != want) {
+        if (optional != "optional") fail_script("await-overlay " + what + " missed");
+        if (g_record) fprintf(g_record, "await-overlay %s missed\n", what.c_str());
+        if (g_record) fflush(g_record);
+      }
     } else if (cmd == "cpu") {
       record_cpu(rest);
     } else if (cmd == "passes") {
