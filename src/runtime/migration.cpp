@@ -21,14 +21,17 @@ bool present(const fs::path& p) {
 // Each copy goes through "<name>.tmp" and a rename, so that a start cut short (the game killed or
 // crashing during the copy) never leaves a partial file. A partial progress.txt would be taken for
 // the real one and stop migration for good.
-void copy_over(const fs::path& from, const fs::path& to, CopyMode mode) {
+// A copy that fails is logged and the migration goes on: what did come over is kept, and the
+// source stays for a later look.
+void copy_over(const fs::path& from, const fs::path& to, CopyMode mode, const LogFn& log) {
   fs::path tmp = to;
   tmp += ".tmp";
-  (void)copy_file_through(from, to, tmp, mode);
+  std::error_code ec = copy_file_through(from, to, tmp, mode);
+  if (ec && log) log(format("could not copy {} to {}: {}", path_text(from), path_text(to), error_text(ec)));
 }
 
-void copy_if_missing(const fs::path& from, const fs::path& to) {
-  if (present(from) && !present(to)) copy_over(from, to, CopyMode::KeepExisting);
+void copy_if_missing(const fs::path& from, const fs::path& to, const LogFn& log) {
+  if (present(from) && !present(to)) copy_over(from, to, CopyMode::KeepExisting, log);
 }
 
 }  // namespace
@@ -77,18 +80,18 @@ std::optional<fs::path> migrate_data_folder(const fs::path& data_folder, const f
 
   std::error_code ec;
   fs::create_directories(data_folder / "icons", ec);
-  copy_if_missing(*source / "config.ini", data_folder / "config.ini");
+  copy_if_missing(*source / "config.ini", data_folder / "config.ini", log);
   fs::directory_iterator it(*source / "icons", ec);
   if (!ec) {
     for (fs::directory_iterator end; it != end; it.increment(ec)) {
       if (ec) break;
       std::error_code type_ec;
       if (it->is_regular_file(type_ec))
-        copy_over(it->path(), data_folder / "icons" / it->path().filename(), CopyMode::Replace);
+        copy_over(it->path(), data_folder / "icons" / it->path().filename(), CopyMode::Replace, log);
     }
   }
   // Last: its presence is what marks the migration as done.
-  copy_if_missing(*source / "progress.txt", data_folder / "progress.txt");
+  copy_if_missing(*source / "progress.txt", data_folder / "progress.txt", log);
   if (log) log(format("moved progress, settings and own icons over from {}", path_text(*source)));
   return source;
 }

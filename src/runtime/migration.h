@@ -13,8 +13,9 @@ bool same_path_components(const std::filesystem::path& a, const std::filesystem:
 // Does nothing when <data folder>\progress.txt exists. Otherwise the first of
 // <local>\quon\achievements and <local>\mirelan\Achievements that is not the data folder itself
 // and holds a progress.txt is the source: config.ini and progress.txt are copied when missing
-// here, every entry of its icons folder is copied over whatever has its name. Copy failures are
-// ignored and the source is never changed. Gives the source when one was used (and logs it).
+// here, every entry of its icons folder is copied over whatever has its name. A copy that fails
+// is logged ("could not copy <from> to <to>: <reason>") and the rest goes on; the source is never
+// changed. Gives the source when one was used (and logs it).
 std::optional<std::filesystem::path> migrate_data_folder(const std::filesystem::path& data_folder,
                                                          const std::filesystem::path& local_app_data,
                                                          const LogFn& log);

@@ -241,8 +241,8 @@ class GameFolder {
   GameFolder() : GameFolder(current_test_name()) {}
   explicit GameFolder(const std::string& name) {
     root_ = binary_dir() / "integration-runs" / to_wide(name);
+    if (!wipe(root_)) ADD_FAILURE() << "cannot clear the game folder of an earlier run: " << root_.string();
     std::error_code ec;
-    fs::remove_all(root_, ec);
     fs::create_directories(dir() / "mods" / "achievements", ec);
     fs::create_directories(local(), ec);
     copy(game_file(), dir() / "game.exe");
@@ -255,8 +255,7 @@ class GameFolder {
   GameFolder& operator=(GameFolder&&) = delete;
   ~GameFolder() {
     if (root_.empty() || ::testing::Test::HasFailure() || keep_runs()) return;
-    std::error_code ec;
-    fs::remove_all(root_, ec);
+    wipe(root_);
   }
 
   const fs::path& root() const { return root_; }
@@ -375,6 +374,39 @@ class GameFolder {
   }
 
  private:
+  // Removes a folder whole. Every game folder links the same built files, and a file mapped by a
+  // running game (of another test executable, or one that has only just ended) cannot be removed
+  // under any of its names; such a file is moved aside into <runs>\.held, whose files go at a later
+  // wipe once free, so that nothing of an earlier run's data is left behind. The folder .held
+  // itself stays, as other test executables move files into it meanwhile. False when the folder
+  // is still there.
+  static bool wipe(const fs::path& root) {
+    std::error_code ec;
+    const fs::path held = root.parent_path() / ".held";
+    std::vector<fs::path> old_aside;
+    for (auto it = fs::directory_iterator(held, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+      old_aside.push_back(it->path());
+    for (const fs::path& f : old_aside) fs::remove(f, ec);
+    fs::remove_all(root, ec);
+    if (!fs::exists(root, ec)) return true;
+    std::vector<fs::path> files;
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+      std::error_code type_ec;
+      if (!it->is_directory(type_ec)) files.push_back(it->path());
+    }
+    fs::create_directories(held, ec);
+    for (const fs::path& f : files) {
+      if (fs::remove(f, ec) || !fs::exists(f, ec)) continue;
+      fs::path aside;
+      for (int n = 1; aside.empty() || fs::exists(aside, ec); ++n)
+        aside = held / (f.filename().wstring() + L"." + std::to_wstring(GetCurrentProcessId()) + L"." + std::to_wstring(n));
+      fs::rename(f, aside, ec);
+    }
+    fs::remove_all(root, ec);
+    return !fs::exists(root, ec);
+  }
+
   static bool keep_runs() {
     static const bool keep = get_env(L"ACH_KEEP_RUNS").value_or(L"") == L"1";
     return keep;

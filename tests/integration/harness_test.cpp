@@ -1,4 +1,5 @@
-// The harness itself: a screenshot request is answered with a picture of the game window.
+// The harness itself: a screenshot request is answered with a picture of the game window; a game
+// folder starts empty even where a built file in the one before is still held.
 #include "integration/harness.h"
 
 namespace ach::it {
@@ -24,6 +25,28 @@ TEST(Harness, ShotRequestIsAnsweredWithAScreenPicture) {
   std::size_t row = static_cast<std::size_t>(h - 1 - 60);  // bottom-up rows: y = 60
   const auto* px = reinterpret_cast<const unsigned char*>(bmp->data() + 54 + row * stride + 100 * 3);
   EXPECT_GT(px[0], px[2] + 30) << "b " << int(px[0]) << " g " << int(px[1]) << " r " << int(px[2]);
+}
+
+// Every game folder links the same built files, so a game of another test executable that still
+// has the library loaded holds each folder's link to it, and the link cannot be removed. A folder
+// wiped only in part would hand the next test the last run's progress, settings and log.
+TEST(Harness, AFolderWhoseBuiltLibraryIsHeldStartsEmpty) {
+  const std::string name = "Harness.HeldLibrary";
+  HMODULE held = nullptr;
+  {
+    GameFolder before(name);
+    write_file(before.data() / "progress.txt", "# id percent unlocked_unix\n5 100 1700000000\n");
+    write_file(before.local() / "quon" / "achievements" / "achievements.log", "[1] moved\n");
+    // Mapped as an image, as a game's loader has it.
+    held = LoadLibraryExW((before.dir() / "libHttpClient.GDK.dll").c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    ASSERT_NE(held, nullptr) << GetLastError();
+  }
+  GameFolder game(name);
+  FreeLibrary(held);
+  EXPECT_FALSE(file_exists(game.data()));
+  EXPECT_FALSE(file_exists(game.local() / "quon"));
+  EXPECT_TRUE(file_exists(game.dir() / "libHttpClient.GDK.dll"));
+  EXPECT_TRUE(file_exists(game.dir() / "mods" / "achievements" / "achievements.dll"));
 }
 
 }  // namespace

@@ -89,6 +89,26 @@ TEST_F(Migration, CopiesMissingFilesAndEveryIconButKeepsExistingSettings) {
   EXPECT_EQ(logged_, std::vector<std::string>{"moved progress, settings and own icons over from " + quon().string()});
 }
 
+// A file that cannot be copied (here an icon whose name is taken by a folder) is logged with its
+// reason; the rest still comes over and the migration is done.
+TEST_F(Migration, ACopyThatFailsIsLoggedAndTheRestComesOver) {
+  write(quon() / "progress.txt", "5 100 1700000000\n");
+  write(quon() / "icons" / "1.png", "new 1");
+  write(quon() / "icons" / "2.png", "new 2");
+  write(data() / "icons" / "1.png" / "inside.txt", "in the way");
+
+  EXPECT_EQ(migrate(data()), quon());
+  EXPECT_EQ(read(data() / "icons" / "2.png"), "new 2");
+  EXPECT_EQ(read(data() / "progress.txt"), "5 100 1700000000\n");
+  EXPECT_FALSE(fs::exists(data() / "icons" / "1.png.tmp"));
+  ASSERT_EQ(logged_.size(), 2u);
+  const std::string failed = "could not copy " + (quon() / "icons" / "1.png").string() + " to " +
+                             (data() / "icons" / "1.png").string() + ": ";
+  EXPECT_EQ(logged_[0].substr(0, failed.size()), failed) << logged_[0];
+  EXPECT_GT(logged_[0].size(), failed.size()) << "no reason given";
+  EXPECT_EQ(logged_[1], "moved progress, settings and own icons over from " + quon().string());
+}
+
 TEST_F(Migration, ExistingProgressPreventsEverything) {
   write(quon() / "progress.txt", "5 100 1700000000\n");
   write(quon() / "config.ini", "volume = 12\n");
