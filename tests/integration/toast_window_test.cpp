@@ -66,24 +66,26 @@ class Watcher {
       s.t = std::chrono::duration<float>(Clock::now() - start_).count();
       Finder f;
       EnumWindows(find_step, reinterpret_cast<LPARAM>(&f));
-      if (f.game) {
+      // A window read at the moment its game ends may be gone between two calls (a loaded
+      // machine can stop this thread there for a while): what a call could not read is not seen.
+      RECT r{};
+      POINT o{0, 0};
+      if (f.game && GetClientRect(f.game, &r) && ClientToScreen(f.game, &o)) {
         s.game_found = true;
         s.game_iconic = IsIconic(f.game);
-        RECT r{};
-        GetClientRect(f.game, &r);
-        POINT o{0, 0};
-        ClientToScreen(f.game, &o);
         s.client = RECT{o.x, o.y, o.x + r.right, o.y + r.bottom};
       }
       DWORD game_pid = 0;
-      if (f.game) GetWindowThreadProcessId(f.game, &game_pid);
+      if (s.game_found) GetWindowThreadProcessId(f.game, &game_pid);
       for (HWND w : f.overlays) {
         // Only the game's own overlays: other tests may show windows of the same class meanwhile.
         DWORD pid = 0;
         GetWindowThreadProcessId(w, &pid);
-        if (!f.game || pid != game_pid || !IsWindowVisible(w)) continue;
+        if (!s.game_found || pid != game_pid || !IsWindowVisible(w)) continue;
+        RECT toast{};
+        if (!GetWindowRect(w, &toast)) continue;
         s.toast_visible = true;
-        GetWindowRect(w, &s.toast);
+        s.toast = toast;
         // Design point (440, 105) of the own pill: below the name, left of the ring.
         float k = static_cast<float>(s.toast.right - s.toast.left) / 576.0f;
         s.pill = GetPixel(screen, s.toast.left + static_cast<int>(440 * k), s.toast.top + static_cast<int>(105 * k));
