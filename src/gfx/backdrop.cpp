@@ -3,7 +3,10 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <optional>
+
+#include "gfx/row_spans.h"
 
 namespace ach {
 namespace {
@@ -14,6 +17,7 @@ struct BackdropSlots {
     uint32_t width, height;
     uint32_t scale_bits;
     Canvas canvas;
+    std::shared_ptr<const Backing> backing;  // the same pixels, for pages drawn over them
   };
   std::optional<Entry> cached;
   PixelArray spare;
@@ -70,7 +74,7 @@ Canvas render_backdrop(int kind, uint32_t width, uint32_t height, float scale) {
   Canvas c(width, height);
   paint_backdrop(c, kind, scale);
   s.cached.reset();
-  s.cached.emplace(BackdropSlots::Entry{kind, width, height, bits, c});
+  s.cached.emplace(BackdropSlots::Entry{kind, width, height, bits, c, std::make_shared<const Backing>(c.pixels)});
   return c;
 }
 
@@ -79,7 +83,19 @@ Canvas backdrop_canvas(int kind, float scale) {
   // At least 1, and no larger than a pixel array can be addressed; NaN gives 1.
   const uint32_t W = fw >= 1.0f ? (fw < 65536.0f ? static_cast<uint32_t>(fw) : 65536u) : 1u;
   const uint32_t H = fh >= 1.0f ? (fh < 65536.0f ? static_cast<uint32_t>(fh) : 65536u) : 1u;
-  return spare_copy(render_backdrop(kind, W, H, scale));
+  (void)render_backdrop(kind, W, H, scale);
+  // The page stands on the cached backdrop without copying it: its segments are backed by it and
+  // only those drawn on are ever written out (into the spare array when it fits).
+  BackdropSlots& s = slots();
+  Canvas c;
+  c.width = W;
+  c.height = H;
+  if (s.spare.size() == c.pixel_count()) {
+    c.pixels = std::move(s.spare);
+    s.spare = PixelArray();
+  }
+  c.pixels.back_with(W, H, s.cached->backing);
+  return c;
 }
 
 void recycle_canvas(Canvas&& canvas) {

@@ -17,8 +17,9 @@ inline constexpr int kBackdropBlue = 2;  // dark blue with a diagonal glow
 // with this thread's cache. The cache keeps the last backdrop made.
 Canvas render_backdrop(int kind, uint32_t width, uint32_t height, float scale);
 
-// The backdrop for a 1440 × 810 design view at this scale, with a pixel array of its own when the
-// spare array fits (else shared with the cache, copied on the first write).
+// The backdrop for a 1440 × 810 design view at this scale, in a pixel array of its own (the spare
+// array when it fits) whose segments are backed by the cached backdrop: nothing is copied until
+// drawn on, and then only the segments drawn on.
 Canvas backdrop_canvas(int kind, float scale);
 
 // Keeps the canvas's pixel array as this thread's spare when no one else holds it.

@@ -137,6 +137,21 @@ void PixelArray::assign(const PixelArray& o) {
   copy_picture(*o.block_, *block_);
 }
 
+void PixelArray::back_with(uint32_t width, uint32_t height, std::shared_ptr<const Backing> backing) {
+  const size_t n = static_cast<size_t>(width) * height;
+  if (!backing || backing->pixels.size() != n || n == 0) {
+    *this = PixelArray();
+    return;
+  }
+  if (!block_ || block_->count != n || block_->refs.load(std::memory_order_acquire) != 1) *this = PixelArray(n);
+  RowSpans*& sp = block_->spans;
+  if (!sp || sp->width != width || sp->height != height) {
+    delete sp;
+    sp = new RowSpans(width, height, Pixel{});
+  }
+  sp->back_all(std::move(backing));
+}
+
 Pixel* PixelArray::mutable_data() {
   Pixel* px = own();
   if (px && block_->spans) block_->spans->write_out_all(px);
@@ -190,8 +205,10 @@ void Canvas::read_region(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, Pix
     for (uint32_t s = x0 / RowSpans::kSpan; s <= s1; ++s) {
       const uint32_t a = std::max(x0, sp->begin_of(s)), b = std::min(x1, sp->end_of(s));
       const size_t k = sp->index(j, s);
-      if (sp->is_held[k]) {
+      if (sp->is_held[k] == RowSpans::kHeld) {
         std::fill(o + (a - x0), o + (b - x0), sp->colour[k]);
+      } else if (sp->is_held[k] == RowSpans::kBacked) {
+        std::memcpy(static_cast<void*>(o + (a - x0)), sp->backing_row(j) + a, (b - a) * sizeof(Pixel));
       } else {
         std::memcpy(static_cast<void*>(o + (a - x0)), row + a, (b - a) * sizeof(Pixel));
       }

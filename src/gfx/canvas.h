@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -65,6 +66,7 @@ struct Paint {
 Rgba paint_at(const Paint& paint, float px, float py);
 
 struct RowSpans;
+struct Backing;
 
 // A reference-counted pixel array, copied on the first write while more than one holder shares it.
 // The count is atomic: frame output reads a canvas from worker threads, and a cached picture may be
@@ -111,6 +113,10 @@ class PixelArray {
   // This array takes o's picture as a copy of its own, in its own storage when this is the only
   // holder and the sizes match (no allocation); segments o holds as one colour stay so.
   void assign(const PixelArray& o);
+  // width × height pixels that show the backing's picture (of as many pixels) without a copy:
+  // every segment backed by it, in this holder's own storage when it is the only holder of an
+  // array of that size (no allocation), else in a new one.
+  void back_with(uint32_t width, uint32_t height, std::shared_ptr<const Backing> backing);
   // The pixels as they lie: a held segment's pixels are not in it (see `spans`).
   const Pixel* raw() const { return block_ ? block_->pixels : nullptr; }
   // What the segments hold; null for an array without segments (every pixel lies in `raw`).

@@ -135,6 +135,14 @@ class HeldRows {
     sp_ = sp;
     raw_ = c.pixels.raw();
     tl_units.resize(sp->width);
+    if (const Backing* b = sp->backing.get()) {
+      // A backdrop is the same under every page: its units are worked out once, by the first frame.
+      std::call_once(b->units_once, [b] {
+        b->units.resize(b->pixels.size());
+        convert_run<false>(b->pixels.raw(), b->units.data(), b->units.size());
+      });
+      backing_units_ = b->units.data();
+    }
   }
   explicit operator bool() const { return sp_ != nullptr; }
   static uint32_t unit_of(const Pixel& c, const float* alpha) {
@@ -161,16 +169,27 @@ class HeldRows {
     uint32_t unit = unit_of(last, alpha);
     for (uint32_t s = 0; s < sp_->per_row;) {
       const size_t k = sp_->index(j, s);
-      if (!sp_->is_held[k]) {
+      if (sp_->is_held[k] == RowSpans::kLoose) {
         ++s;
         continue;
       }
       const uint32_t a = sp_->begin_of(s);
       if (a > flat) convert_ahead(j, row, flat, a, buf, alpha);
+      uint32_t e = s + 1;
+      if (sp_->is_held[k] == RowSpans::kBacked) {
+        while (e < sp_->per_row && sp_->is_held[k + (e - s)] == RowSpans::kBacked) ++e;
+        const uint32_t b = sp_->end_of(e - 1);
+        if (alpha)
+          convert_run_alpha<false>(sp_->backing_row(j) + a, buf + a, b - a, *alpha);
+        else
+          std::memcpy(buf + a, backing_units_ + static_cast<size_t>(j) * sp_->width + a, (b - a) * sizeof(uint32_t));
+        flat = b;
+        s = e;
+        continue;
+      }
       const Pixel& c = sp_->colour[k];
       if (std::memcmp(&c, &last, sizeof c) != 0) last = c, unit = unit_of(c, alpha);
-      uint32_t e = s + 1;
-      while (e < sp_->per_row && sp_->is_held[k + (e - s)] && std::memcmp(&sp_->colour[k + (e - s)], &c, sizeof c) == 0) ++e;
+      while (e < sp_->per_row && sp_->is_held[k + (e - s)] == RowSpans::kHeld && std::memcmp(&sp_->colour[k + (e - s)], &c, sizeof c) == 0) ++e;
       const uint32_t b = sp_->end_of(e - 1);
       std::fill(buf + a, buf + b, unit);
       flat = b;
@@ -202,8 +221,10 @@ class HeldRows {
     for (uint32_t s = 0; s < sp_->per_row; ++s) {
       const uint32_t a = sp_->begin_of(s), b = sp_->end_of(s);
       const size_t k = sp_->index(j, s);
-      if (sp_->is_held[k]) {
+      if (sp_->is_held[k] == RowSpans::kHeld) {
         for (uint32_t i = a; i < b; ++i) out[i] = sp_->colour[k];
+      } else if (sp_->is_held[k] == RowSpans::kBacked) {
+        std::memcpy(static_cast<void*>(out + a), sp_->backing_row(j) + a, (b - a) * sizeof(Pixel));
       } else {
         std::memcpy(static_cast<void*>(out + a), row + a, (b - a) * sizeof(Pixel));
       }
@@ -213,6 +234,7 @@ class HeldRows {
  private:
   const RowSpans* sp_ = nullptr;
   const Pixel* raw_ = nullptr;
+  const uint32_t* backing_units_ = nullptr;
   std::unique_lock<std::mutex> lock_;
 };
 

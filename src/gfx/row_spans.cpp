@@ -105,7 +105,7 @@ RowSpans::RowSpans(uint32_t w, uint32_t h, Pixel fill)
 
 RowSpans::RowSpans(const RowSpans& o)
     : width(o.width), height(o.height), per_row(o.per_row), is_held(o.is_held), colour(o.colour),
-      row_held(o.row_held) {
+      row_held(o.row_held), backing(o.backing) {
   held.store(o.held.load(std::memory_order_relaxed), std::memory_order_relaxed);
 }
 
@@ -113,14 +113,25 @@ void RowSpans::copy_from(const RowSpans& o) {
   is_held = o.is_held;
   colour = o.colour;
   row_held = o.row_held;
+  backing = o.backing;
   held.store(o.held.load(std::memory_order_relaxed), std::memory_order_relaxed);
+}
+
+void RowSpans::back_all(std::shared_ptr<const Backing> b) {
+  backing = std::move(b);
+  std::fill(is_held.begin(), is_held.end(), kBacked);
+  std::fill(row_held.begin(), row_held.end(), per_row);
+  held.store(is_held.size(), std::memory_order_relaxed);
 }
 
 void RowSpans::write_out(Pixel* base, size_t k) {
   const uint32_t j = static_cast<uint32_t>(k / per_row), s = static_cast<uint32_t>(k % per_row);
   const uint32_t a = begin_of(s), b = end_of(s);
-  fill_pixels(base + static_cast<size_t>(j) * width + a, b - a, colour[k]);
-  is_held[k] = 0;
+  if (is_held[k] == kBacked)
+    std::memcpy(static_cast<void*>(base + static_cast<size_t>(j) * width + a), backing_row(j) + a, (b - a) * sizeof(Pixel));
+  else
+    fill_pixels(base + static_cast<size_t>(j) * width + a, b - a, colour[k]);
+  is_held[k] = kLoose;
   --row_held[j];
   held.store(held.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
 }
@@ -135,13 +146,21 @@ void RowSpans::write_out_all(Pixel* base) {
     Pixel* row = base + static_cast<size_t>(j) * width;
     const size_t k0 = index(j, 0);
     for (uint32_t s = 0; s < per_row;) {
-      if (!is_held[k0 + s]) {
+      if (is_held[k0 + s] == kLoose) {
         ++s;
         continue;
       }
-      const Pixel& c = colour[k0 + s];
       uint32_t e = s + 1;
-      while (e < per_row && is_held[k0 + e] && std::memcmp(&colour[k0 + e], &c, sizeof c) == 0) ++e;
+      if (is_held[k0 + s] == kBacked) {
+        while (e < per_row && is_held[k0 + e] == kBacked) ++e;
+        const uint32_t a = begin_of(s), b = end_of(e - 1);
+        std::memcpy(static_cast<void*>(row + a), backing_row(j) + a, (b - a) * sizeof(Pixel));
+        std::memset(&is_held[k0 + s], 0, e - s);
+        s = e;
+        continue;
+      }
+      const Pixel& c = colour[k0 + s];
+      while (e < per_row && is_held[k0 + e] == kHeld && std::memcmp(&colour[k0 + e], &c, sizeof c) == 0) ++e;
       const uint32_t a = begin_of(s), b = end_of(e - 1);
       streamed |= fill_run(row + a, b - a, c);
       std::memset(&is_held[k0 + s], 0, e - s);
@@ -186,8 +205,8 @@ void RowSpans::run(Pixel* base, uint32_t j, int x0, int x1, Rgba col, float K) {
   const size_t k0 = index(j, sa), k1 = index(j, sb);
   if (K == 1.0f) {
     uint32_t newly = 0;
-    for (size_t k = k0; k < k1; ++k) newly += is_held[k] ^ 1u;
-    std::fill(is_held.begin() + static_cast<std::ptrdiff_t>(k0), is_held.begin() + static_cast<std::ptrdiff_t>(k1), uint8_t{1});
+    for (size_t k = k0; k < k1; ++k) newly += is_held[k] == kLoose;
+    std::fill(is_held.begin() + static_cast<std::ptrdiff_t>(k0), is_held.begin() + static_cast<std::ptrdiff_t>(k1), kHeld);
     std::fill(colour.begin() + static_cast<std::ptrdiff_t>(k0), colour.begin() + static_cast<std::ptrdiff_t>(k1), src);
     row_held[j] += newly;
     held.store(held.load(std::memory_order_relaxed) + newly, std::memory_order_relaxed);
@@ -197,7 +216,8 @@ void RowSpans::run(Pixel* base, uint32_t j, int x0, int x1, Rgba col, float K) {
   int flat0 = head, flat1 = head;  // pending written columns
   for (size_t k = k0; k < k1; ++k) {
     const uint32_t s = static_cast<uint32_t>(k - k0) + sa;
-    if (!is_held[k]) {
+    if (is_held[k] == kBacked) write_out(base, k);  // blended pixel by pixel over the backing's
+    if (is_held[k] == kLoose) {
       if (flat1 != static_cast<int>(begin_of(s))) flat0 = static_cast<int>(begin_of(s));
       flat1 = static_cast<int>(end_of(s));
       continue;
@@ -224,7 +244,8 @@ void RowSpans::scale(Pixel* base, uint32_t j, int x0, int x1, float k) {
     const int sb = static_cast<int>(begin_of(s)), se = static_cast<int>(end_of(s));
     const int a = std::max(x0, sb), b = std::min(x1, se);
     const size_t n = index(j, s);
-    if (is_held[n]) {
+    if (is_held[n] == kBacked) write_out(base, n);
+    if (is_held[n] == kHeld) {
       if (a == sb && b == se) {
         times(colour[n]);
         continue;

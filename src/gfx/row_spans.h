@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -18,17 +19,31 @@
 
 namespace ach {
 
+// A picture that segments stand for without holding its pixels: the backdrop of a list page, the
+// same on every page. A segment backed by it has exactly its pixels at the same place, so a page
+// starts as a backdrop without copying a pixel, and only what is drawn on is ever written out.
+struct Backing {
+  explicit Backing(PixelArray p) : pixels(std::move(p)) {}
+  PixelArray pixels;  // every pixel in place (no segments held); never drawn on
+  // The pixels as window units, made once by the first frame that needs them (frame.cpp).
+  mutable std::once_flag units_once;
+  mutable std::vector<uint32_t> units;
+};
+
 struct RowSpans {
   static constexpr uint32_t kSpan = 16;
+  // What a segment's pixels are: in the array, one held colour, or the backing's.
+  static constexpr uint8_t kLoose = 0, kHeld = 1, kBacked = 2;
 
   uint32_t width = 0, height = 0, per_row = 0;
   // Segments held. The owner changes it alone (loads and stores, no read-modify-write); readers of
   // a shared array write everything out under `lock` and publish 0.
   std::atomic<size_t> held{0};
   mutable std::mutex lock;
-  std::vector<uint8_t> is_held;   // per segment, row-major
+  std::vector<uint8_t> is_held;   // per segment, row-major: kLoose, kHeld or kBacked
   std::vector<Pixel> colour;      // per segment: the colour of a held one
-  std::vector<uint32_t> row_held; // per row: how many of its segments are held
+  std::vector<uint32_t> row_held; // per row: how many of its segments are held or backed
+  std::shared_ptr<const Backing> backing;  // what backed segments show; its size is this array's
 
   RowSpans(uint32_t w, uint32_t h, Pixel fill);
   RowSpans(const RowSpans& o);  // copies the bookkeeping (the caller holds o.lock)
@@ -38,16 +53,20 @@ struct RowSpans {
   uint32_t begin_of(uint32_t s) const { return s * kSpan; }
   uint32_t end_of(uint32_t s) const { return s + 1 < per_row ? (s + 1) * kSpan : width; }
 
-  // Makes segment k one colour (held or not before).
+  // Makes segment k one colour (held, backed or neither before).
   void hold(size_t k, const Pixel& c) {
-    if (!is_held[k]) {
-      is_held[k] = 1;
+    if (is_held[k] == kLoose) {
       ++row_held[k / per_row];
       held.store(held.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     }
+    is_held[k] = kHeld;
     colour[k] = c;
   }
-  // Writes held segment k out into the array.
+  // Every segment backed by b (whose pixel array has width × height pixels).
+  void back_all(std::shared_ptr<const Backing> b);
+  // The backing's pixels of row j (valid while a segment is backed).
+  const Pixel* backing_row(uint32_t j) const { return backing->pixels.raw() + static_cast<size_t>(j) * width; }
+  // Writes held or backed segment k out into the array.
   void write_out(Pixel* base, size_t k);
   // Writes out the held segments of row j that touch columns [x0, x1).
   void need(Pixel* base, uint32_t j, int x0, int x1) {

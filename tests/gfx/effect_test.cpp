@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "gfx/backdrop.h"
+#include "gfx/row_spans.h"
 #include "gfx/shine.h"
 
 namespace ach {
@@ -103,32 +104,33 @@ TEST_F(Backdrop, VignetteRisesFromTheCentreToTheCorners) {
   EXPECT_LT(blue.at(0, 809).b, glow.b);
 }
 
-TEST_F(Backdrop, TheSpareArrayTakesTheNextFramesCopy) {
+TEST_F(Backdrop, PagesStandOnTheCachedBackdropInArraysOfTheirOwn) {
   Canvas first = backdrop_canvas(kBackdropBlue, 0.1f);
   ASSERT_EQ(first.width, 144u);
   ASSERT_EQ(first.height, 81u);
   const Canvas cached = render_backdrop(kBackdropBlue, 144, 81, 0.1f);
-  EXPECT_TRUE(first.pixels.same_as(cached.pixels));  // no spare yet: shared
+  // Its own array from the start, every segment standing for the cached picture's pixels.
+  EXPECT_TRUE(first.pixels.unique() && !first.pixels.same_as(cached.pixels));
+  EXPECT_EQ(first.pixels.spans()->held.load(), first.pixels.spans()->is_held.size());
+  EXPECT_TRUE(same_pixels(first, cached));
 
-  recycle_canvas(std::move(first));  // still shared with the cache: not kept
-  EXPECT_EQ(spare_pixel_count(), 0u);
-
-  Canvas drawn = backdrop_canvas(kBackdropBlue, 0.1f);
-  drawn.write()[0] = Pixel{1, 1, 1, 1};  // the first write copies
-  recycle_canvas(std::move(drawn));
+  recycle_canvas(std::move(first));
   EXPECT_EQ(spare_pixel_count(), 144u * 81u);
-
-  Canvas next = backdrop_canvas(kBackdropBlue, 0.1f);
+  Canvas drawn = backdrop_canvas(kBackdropBlue, 0.1f);  // on the spare array
   EXPECT_EQ(spare_pixel_count(), 0u);
-  EXPECT_TRUE(next.pixels.unique() && !next.pixels.same_as(cached.pixels));
-  EXPECT_TRUE(same_pixels(next, cached));
+  fill_circle(drawn, 20, 20, 6, rgb8(250, 10, 10, 0.5f));  // writes out only what it covers
+  EXPECT_LT(drawn.pixels.spans()->held.load(), drawn.pixels.spans()->is_held.size());
+  Canvas plain = cached;
+  fill_circle(plain, 20, 20, 6, rgb8(250, 10, 10, 0.5f));
+  EXPECT_TRUE(same_pixels(drawn, plain));
+  EXPECT_FALSE(same_pixels(drawn, cached));  // the cached picture itself is never drawn on
+  recycle_canvas(std::move(drawn));
 
-  // A spare of another size is left for later and the canvas shares the cache.
-  recycle_canvas(std::move(next));
+  // A spare of another size is left for later.
   Canvas larger = backdrop_canvas(kBackdropBlue, 0.2f);
   EXPECT_EQ(larger.width, 288u);
   EXPECT_EQ(spare_pixel_count(), 144u * 81u);
-  EXPECT_FALSE(larger.pixels.unique());
+  EXPECT_TRUE(same_pixels(larger, render_backdrop(kBackdropBlue, 288, 162, 0.2f)));
 }
 
 TEST_F(Backdrop, SizeIsAtLeastOnePixel) {

@@ -140,14 +140,35 @@ int draw_one(std::mt19937& rng, Canvas& a, Canvas& b) {
   return op;
 }
 
+// A picture different in every pixel, as a backdrop is.
+PixelArray noise_pixels(uint32_t w, uint32_t h, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> u(0.0f, 1.0f);
+  PixelArray a(static_cast<size_t>(w) * h);
+  Pixel* p = a.discard();
+  for (size_t i = 0; i < a.size(); ++i) {
+    const float al = u(rng);
+    p[i] = Pixel{u(rng) * al, u(rng) * al, u(rng) * al, al};
+  }
+  return a;
+}
+
+// Rounds 0 to 11 start from one colour, rounds 12 to 17 from segments backed by a picture (the
+// page over its backdrop), the plain array from a copy of that picture.
 TEST(HeldRows, DrawingAndFramesEqualAPlainArray) {
   std::mt19937 rng(21);
-  for (int round = 0; round < 12; ++round) {
+  for (int round = 0; round < 18; ++round) {
     SCOPED_TRACE(round);
     // A width that leaves a short last segment, and one of exactly whole segments.
     const uint32_t W = round % 2 ? 203 : 160, H = 47;
     const Pixel fill = round % 3 ? Pixel{0.1f, 0.2f, 0.3f, 1} : Pixel{};
     Canvas held(W, H, fill), plain = plain_canvas(W, H, fill);
+    if (round >= 12) {
+      auto backing = std::make_shared<const Backing>(noise_pixels(W, H, static_cast<uint32_t>(round)));
+      held.pixels.back_with(W, H, backing);
+      std::memcpy(static_cast<void*>(plain.pixels.discard()), backing->pixels.raw(), plain.pixel_count() * sizeof(Pixel));
+      ASSERT_EQ(first_difference(compose_frame(held), compose_frame(plain), W), "none");
+    }
     Canvas kept, kept_plain;  // a copy sharing the array while the next step draws
     for (int step = 0; step < 40; ++step) {
       SCOPED_TRACE(step);
