@@ -58,6 +58,31 @@ inline Pixel run_source(const Rgba& col, float K) {
   return K == 1.0f ? Pixel{col.r, col.g, col.b, 1.0f} : Pixel{col.r * K, col.g * K, col.b * K, K};
 }
 
+// dst = s + inv × under, pixel by pixel: blend_run's very sum over pixels read from elsewhere (a
+// backed segment blended straight from its backing, not copied out first). Long runs are streamed
+// past the cache: their lines are whole (segments start on 256-byte boundaries) and not read here.
+void blend_over(Pixel* dst, const Pixel* under, size_t n, const Pixel& s, float inv) {
+#if defined(__SSE2__)
+  const __m128 sv = _mm_setr_ps(s.r, s.g, s.b, s.a);
+  const __m128 iv = _mm_set1_ps(inv);
+  float* f = &dst->r;
+  const float* u = &under->r;
+  if (n >= static_cast<size_t>(kStreamRun) && (reinterpret_cast<uintptr_t>(f) & 15u) == 0) {
+    for (size_t i = 0; i < n; ++i) _mm_stream_ps(f + 4 * i, _mm_add_ps(sv, _mm_mul_ps(iv, _mm_loadu_ps(u + 4 * i))));
+    _mm_sfence();
+    return;
+  }
+  for (size_t i = 0; i < n; ++i) _mm_storeu_ps(f + 4 * i, _mm_add_ps(sv, _mm_mul_ps(iv, _mm_loadu_ps(u + 4 * i))));
+#else
+  for (size_t i = 0; i < n; ++i) {
+    dst[i].r = s.r + inv * under[i].r;
+    dst[i].g = s.g + inv * under[i].g;
+    dst[i].b = s.b + inv * under[i].b;
+    dst[i].a = s.a + inv * under[i].a;
+  }
+#endif
+}
+
 }  // namespace
 
 void blend_run(Pixel* p, int n, Rgba col, float K) {
@@ -216,7 +241,20 @@ void RowSpans::run(Pixel* base, uint32_t j, int x0, int x1, Rgba col, float K) {
   int flat0 = head, flat1 = head;  // pending written columns
   for (size_t k = k0; k < k1; ++k) {
     const uint32_t s = static_cast<uint32_t>(k - k0) + sa;
-    if (is_held[k] == kBacked) write_out(base, k);  // blended pixel by pixel over the backing's
+    if (is_held[k] == kBacked) {
+      // Blended from the backing's pixels into the array in one pass, neighbours together.
+      if (flat1 > flat0) blend_run(row + flat0, flat1 - flat0, col, K);
+      size_t e = k + 1;
+      while (e < k1 && is_held[e] == kBacked) ++e;
+      const uint32_t a = begin_of(s), b = end_of(s + static_cast<uint32_t>(e - k) - 1);
+      blend_over(row + a, backing_row(j) + a, b - a, src, inv);
+      std::memset(&is_held[k], kLoose, e - k);
+      row_held[j] -= static_cast<uint32_t>(e - k);
+      held.store(held.load(std::memory_order_relaxed) - (e - k), std::memory_order_relaxed);
+      flat0 = flat1 = static_cast<int>(b);
+      k = e - 1;
+      continue;
+    }
     if (is_held[k] == kLoose) {
       if (flat1 != static_cast<int>(begin_of(s))) flat0 = static_cast<int>(begin_of(s));
       flat1 = static_cast<int>(end_of(s));
