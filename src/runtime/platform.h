@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,10 @@ struct PictureView {
   const uint32_t* pixels = nullptr;
   uint32_t width = 0;
   uint32_t height = 0;
+  // Set when the window shows the picture pushed before at the same place and size: then only the
+  // `changed` rectangles differ from it and only they are sent (none: nothing changed).
+  bool partial = false;
+  std::span<const PixelRect> changed;
 };
 
 // The pads' buttons this pass: the XInput pads' union, and the PlayStation pads' state words

@@ -121,7 +121,8 @@ class WindowsRuntimePlatform final : public RuntimePlatform {
     HWND target = window == OverlayKind::Toast ? windows_.toast : windows_.list;
     HWND after = stacking == Stacking::BelowToast && windows_.toast ? windows_.toast : HWND_TOPMOST;
     if (!target || !picture.pixels) return;
-    ach::push_picture(target, picture.pixels, picture.width, picture.height, x, y, alpha, after);
+    ach::push_picture(target, picture.pixels, picture.width, picture.height, x, y, alpha, after,
+                      picture.partial ? &picture.changed : nullptr);
   }
 
   void hide_overlay(OverlayKind window) override {

@@ -323,7 +323,7 @@ void draw_list(RuntimeState& s, RuntimePlatform& p, Instant now) {
                                  static_cast<float>(s.client.height));
   CachedListIcons icons(s.icons ? &*s.icons : nullptr, s.catalogue, s.souvenirs);
   ListFrame frame = render_list_view(theme, s.language, scale, s.catalogue, s.progress, icons, s.list_window.view);
-  compose_frame_into(frame.canvas, s.list_window.frame);
+  compose_frame_into(frame.canvas, s.list_window.next_frame);
   s.list_window.animating = frame.animating;
   s.list_window.released = false;
   const auto w = static_cast<int32_t>(frame.canvas.width);
@@ -331,9 +331,25 @@ void draw_list(RuntimeState& s, RuntimePlatform& p, Instant now) {
   // Centred; a picture larger than the area keeps its centre on the area's centre.
   const int32_t x = s.client.left + (s.client.width - w) / 2;
   const int32_t y = s.client.top + (s.client.height - h) / 2;
-  p.push_picture(OverlayKind::List, PictureView{s.list_window.frame.data(), frame.canvas.width, frame.canvas.height},
-                 x, y, 255, s.toast ? Stacking::BelowToast : Stacking::Topmost);
-  s.list_window.shown = true;
+  ListWindow& lw = s.list_window;
+  PictureView picture{lw.next_frame.data(), frame.canvas.width, frame.canvas.height, false, {}};
+  const Stacking stacking = s.toast ? Stacking::BelowToast : Stacking::Topmost;
+  // The window keeps what it shows: at the same place and size only the changed rows go.
+  lw.changed.clear();
+  if (lw.shown && lw.shown_x == x && lw.shown_y == y && lw.shown_width == frame.canvas.width &&
+      lw.shown_height == frame.canvas.height && lw.frame.size() == lw.next_frame.size()) {
+    changed_rects(lw.frame.data(), lw.next_frame.data(), frame.canvas.width, frame.canvas.height, lw.changed);
+    picture.partial = true;
+    picture.changed = lw.changed;
+  }
+  // A frame the same as the one shown, in the same place in the z-order, is not sent at all.
+  if (!picture.partial || !lw.changed.empty() || stacking != lw.shown_stacking)
+    p.push_picture(OverlayKind::List, picture, x, y, 255, stacking);
+  lw.shown_stacking = stacking;
+  lw.frame.swap(lw.next_frame);
+  lw.shown_x = x, lw.shown_y = y;
+  lw.shown_width = frame.canvas.width, lw.shown_height = frame.canvas.height;
+  lw.shown = true;
 }
 
 // 12.1 A stats pass at most every 2 whole seconds while the list redraws, one at a time.
@@ -392,6 +408,7 @@ void step_list_window(RuntimeState& s, RuntimePlatform& p, Instant now) {
     // Closed: the pictures kept for quick redraws go, so the game does not carry them meanwhile.
     release_list_pictures();
     std::vector<uint32_t>().swap(s.list_window.frame);
+    std::vector<uint32_t>().swap(s.list_window.next_frame);
     s.list_window.released = true;
   }
 }
@@ -428,7 +445,7 @@ void show_toast_frame(RuntimeState& s, RuntimePlatform& p, float t, bool rerende
                                      static_cast<int32_t>(toast.height), toast.scale, phase);
   const uint8_t alpha = toast_alpha_byte(toast_window_alpha(theme, phase, t, s.settings.toast_seconds));
   if (changed || !toast.pushed || pos.x != toast.last_x || pos.y != toast.last_y || alpha != toast.last_alpha) {
-    p.push_picture(OverlayKind::Toast, PictureView{toast.image.data(), toast.width, toast.height}, pos.x, pos.y,
+    p.push_picture(OverlayKind::Toast, PictureView{toast.image.data(), toast.width, toast.height, false, {}}, pos.x, pos.y,
                    alpha, Stacking::Topmost);
     toast.pushed = true;
     toast.last_x = pos.x;

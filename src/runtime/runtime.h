@@ -79,7 +79,13 @@ struct PassInputs {
 // untouched list costs no drawing and no allocation.
 struct ListWindow {
   ListView view;
-  std::vector<uint32_t> frame;
+  std::vector<uint32_t> frame;  // what the window shows
+  // The frame being made, set against `frame`: at the same place and size only what differs goes.
+  std::vector<uint32_t> next_frame;
+  std::vector<PixelRect> changed;  // where the last pushed frame differed from the one before
+  int32_t shown_x = 0, shown_y = 0;
+  uint32_t shown_width = 0, shown_height = 0;
+  Stacking shown_stacking = Stacking::Topmost;
   bool shown = false;
   bool animating = false;  // the last drawing said something still moves
   bool released = true;    // nothing kept for the list since it was last closed

@@ -1,6 +1,8 @@
 #include "win/overlay_win.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace ach {
 namespace {
@@ -194,11 +196,68 @@ void restore_other_overlay(HWND window) {
   if (IsWindow(window)) ShowWindowAsync(window, SW_SHOWNA);
 }
 
-void push_picture(HWND window, const uint32_t* pixels, uint32_t width, uint32_t height, int32_t x, int32_t y,
-                  uint8_t alpha, HWND insert_after) {
-  if (!window || !pixels || width == 0 || height == 0) return;
+namespace {
+
+// The counts of the two overlay windows (runtime thread only).
+struct PushCounts {
+  HWND window[2] = {};
+  PushCount count[2];
+};
+PushCounts& push_counts() {
+  static PushCounts c;
+  return c;
+}
+void count_push(HWND window, size_t bytes) {
+  PushCounts& c = push_counts();
+  for (int i = 0; i < 2; ++i) {
+    if (c.window[i] != window && c.window[i]) continue;
+    c.window[i] = window;
+    ++c.count[i].pushes;
+    c.count[i].bytes += bytes;
+    c.count[i].last_bytes = bytes;
+    return;
+  }
+}
+
+}  // namespace
+
+PushCount push_count(HWND window) {
+  const PushCounts& c = push_counts();
+  for (int i = 0; i < 2; ++i)
+    if (c.window[i] == window) return c.count[i];
+  return {};
+}
+
+size_t push_picture(HWND window, const uint32_t* pixels, uint32_t width, uint32_t height, int32_t x, int32_t y,
+                    uint8_t alpha, HWND insert_after, const std::span<const PixelRect>* changed) {
+  if (!window || !pixels || width == 0 || height == 0) return 0;
+  // The parts that go out, limited to the picture; the whole picture without `changed`.
+  PixelRect parts_buf[32];
+  size_t parts = 0;
+  if (!changed) {
+    parts_buf[parts++] = PixelRect{0, 0, width, height};
+  } else {
+    for (const PixelRect& r : *changed) {
+      const uint32_t x0 = r.x < width ? r.x : width, y0 = r.y < height ? r.y : height;
+      const PixelRect part{x0, y0, r.w < width - x0 ? r.w : width - x0, r.h < height - y0 ? r.h : height - y0};
+      if (part.empty()) continue;
+      if (parts == std::size(parts_buf)) {  // more than expected: the rest goes with the last one
+        PixelRect& l = parts_buf[parts - 1];
+        const uint32_t lx = std::min(l.x, part.x), ly = std::min(l.y, part.y);
+        const uint32_t rx = std::max(l.x + l.w, part.x + part.w), ry = std::max(l.y + l.h, part.y + part.h);
+        l = PixelRect{lx, ly, rx - lx, ry - ly};
+        continue;
+      }
+      parts_buf[parts++] = part;
+    }
+    if (parts == 0) {  // nothing changed: the window keeps its picture and is only placed
+      SetWindowPos(window, insert_after, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+      count_push(window, 0);
+      return 0;
+    }
+  }
   HDC dc = CreateCompatibleDC(nullptr);  // compatible with the screen
-  if (!dc) return;
+  if (!dc) return 0;
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
   info.bmiHeader.biWidth = static_cast<LONG>(width);
@@ -211,21 +270,56 @@ void push_picture(HWND window, const uint32_t* pixels, uint32_t width, uint32_t 
   if (!bitmap || !bits) {
     if (bitmap) DeleteObject(bitmap);
     DeleteDC(dc);
-    return;
+    return 0;
   }
-  std::memcpy(bits, pixels, static_cast<size_t>(width) * height * 4);
+  // Only the parts that go out are copied: the rest of the bitmap is never read.
+  auto* out = static_cast<uint32_t*>(bits);
+  size_t bytes = 0;
+  for (size_t k = 0; k < parts; ++k) {
+    const PixelRect& part = parts_buf[k];
+    if (part.x == 0 && part.w == width) {
+      std::memcpy(out + static_cast<size_t>(part.y) * width, pixels + static_cast<size_t>(part.y) * width,
+                  static_cast<size_t>(width) * part.h * 4);
+    } else {
+      for (uint32_t j = part.y; j < part.y + part.h; ++j)
+        std::memcpy(out + static_cast<size_t>(j) * width + part.x, pixels + static_cast<size_t>(j) * width + part.x,
+                    static_cast<size_t>(part.w) * 4);
+    }
+    bytes += static_cast<size_t>(part.w) * part.h * 4;
+  }
   HGDIOBJ old = SelectObject(dc, bitmap);
 
   POINT dst{x, y};
   SIZE size{static_cast<LONG>(width), static_cast<LONG>(height)};
   POINT src{0, 0};
   BLENDFUNCTION blend{AC_SRC_OVER, 0, alpha, AC_SRC_ALPHA};
-  UpdateLayeredWindow(window, nullptr, &dst, &size, dc, &src, 0, &blend, ULW_ALPHA);
+  if (changed) {
+    // The layered window keeps its picture outside each dirty rectangle.
+    for (size_t k = 0; k < parts; ++k) {
+      const PixelRect& part = parts_buf[k];
+      const RECT dirty{static_cast<LONG>(part.x), static_cast<LONG>(part.y), static_cast<LONG>(part.x + part.w),
+                       static_cast<LONG>(part.y + part.h)};
+      UPDATELAYEREDWINDOWINFO ulw{};
+      ulw.cbSize = sizeof ulw;
+      ulw.pptDst = &dst;
+      ulw.psize = &size;
+      ulw.hdcSrc = dc;
+      ulw.pptSrc = &src;
+      ulw.pblend = &blend;
+      ulw.dwFlags = ULW_ALPHA;
+      ulw.prcDirty = &dirty;
+      UpdateLayeredWindowIndirect(window, &ulw);
+    }
+  } else {
+    UpdateLayeredWindow(window, nullptr, &dst, &size, dc, &src, 0, &blend, ULW_ALPHA);
+  }
   SetWindowPos(window, insert_after, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 
   SelectObject(dc, old);
   DeleteObject(bitmap);
   DeleteDC(dc);
+  count_push(window, bytes);
+  return bytes;
 }
 
 void hide(HWND window) {

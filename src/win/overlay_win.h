@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <span>
 #include <vector>
 
 #include "win/overlay.h"
@@ -53,9 +54,20 @@ void restore_other_overlay(HWND window);
 
 // Shows a premultiplied BGRA picture (rows top to bottom) at screen position (x, y) with the
 // constant alpha, placed in the z-order after `insert_after` (HWND_TOPMOST or the toast window).
-// A failed bitmap leaves the window's previous picture.
-void push_picture(HWND window, const uint32_t* pixels, uint32_t width, uint32_t height, int32_t x, int32_t y,
-                  uint8_t alpha, HWND insert_after);
+// A failed bitmap leaves the window's previous picture. With `changed`, the window already shows
+// this picture outside those rectangles (same place, same size): only they are copied and updated
+// (the layered window's dirty rectangle), and none only places the window. Returns the picture
+// bytes sent.
+size_t push_picture(HWND window, const uint32_t* pixels, uint32_t width, uint32_t height, int32_t x, int32_t y,
+                    uint8_t alpha, HWND insert_after, const std::span<const PixelRect>* changed = nullptr);
+
+// What the pushes to one window have sent: pushes, picture bytes in all and in the last push.
+struct PushCount {
+  uint64_t pushes = 0;
+  uint64_t bytes = 0;
+  uint64_t last_bytes = 0;
+};
+PushCount push_count(HWND window);
 
 // Hides an overlay window.
 void hide(HWND window);

@@ -47,8 +47,13 @@ struct FakePlatform : RuntimePlatform {
     int32_t x, y;
     uint8_t alpha;
     Stacking stacking;
+    bool partial = false;
+    std::vector<PixelRect> changed;
   };
   std::vector<Pushed> pictures;
+  // What the list window shows: a partial push changes only its rectangles, as a layered window's
+  // dirty-rectangle update does.
+  std::vector<uint32_t> list_shown;
   std::bitset<256> keys_read;  // every key asked for since the test last cleared it
   int key_reads = 0;
   size_t list_pushes() const {
@@ -104,7 +109,16 @@ struct FakePlatform : RuntimePlatform {
   void hide_other_overlay(WindowId w) override { hidden_others.push_back(w); }
   void restore_other_overlay(WindowId w) override { restored_others.push_back(w); }
   void push_picture(OverlayKind w, PictureView pic, int32_t x, int32_t y, uint8_t alpha, Stacking st) override {
-    pictures.push_back({w, pic.width, pic.height, x, y, alpha, st});
+    pictures.push_back({w, pic.width, pic.height, x, y, alpha, st, pic.partial, {pic.changed.begin(), pic.changed.end()}});
+    if (w != OverlayKind::List || !pic.pixels) return;
+    const size_t n = static_cast<size_t>(pic.width) * pic.height;
+    if (!pic.partial || list_shown.size() != n) {
+      list_shown.assign(pic.pixels, pic.pixels + n);
+      return;
+    }
+    for (const PixelRect& r : pic.changed)
+      for (uint32_t j = r.y; j < r.y + r.h; ++j)
+        std::copy_n(pic.pixels + static_cast<size_t>(j) * pic.width + r.x, r.w, list_shown.begin() + static_cast<std::ptrdiff_t>(j) * pic.width + r.x);
   }
   void hide_overlay(OverlayKind w) override { ++(w == OverlayKind::Toast ? toast_hides : list_hides); }
   void play_sound(const NotificationSound&) override { ++sounds; }

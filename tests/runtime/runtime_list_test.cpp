@@ -2,6 +2,8 @@
 // redraws, and what the list's settings rows, captures, reset and restore do to the runtime.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 
 #include "lang/lang.h"
@@ -151,6 +153,61 @@ TEST(RuntimeListWindow, PushedCentredOnChangesOnlyAndBelowAToast) {
   p.area = {100, 50, 1600, 900, true};
   loop.pass();
   EXPECT_EQ(p.list_pushes(), hidden_at + 1);
+}
+
+// Once shown, the list window gets only what changed: a selection move, a page turn and a settings
+// move push rectangles (a selection move's first frame no more than a tenth of the frame), and
+// what the window shows after each push is exactly the frame drawn.
+TEST(RuntimeListWindow, OnlyTheChangedRectanglesArePushed) {
+  for (const char* theme : {"xbox", "playstation", "own"}) {
+    SCOPED_TRACE(theme);
+    Loop loop(std::string("list_dirty_") + theme, kThreeUnlocked, std::string("theme = ") + theme + "\n");
+    RuntimeState& s = loop.start();
+    auto& p = loop.platform;
+    p.area = {0, 0, 1440, 810, true};
+    loop.pass();
+    tap(loop, {vk::F11});
+    p.advance(400ms);
+    loop.pass();
+    loop.pass();
+    ASSERT_EQ(p.list_shown, s.list_window.frame);
+    const size_t whole = s.list_window.frame.size();
+
+    // Every push of a change, frame by frame until it settles: its bytes, and what the window shows.
+    auto follow = [&](std::initializer_list<uint8_t> keys, size_t first_most, size_t most_units) {
+      const size_t before = p.pictures.size();
+      tap(loop, keys);
+      for (int i = 0; i < 30; ++i) {
+        p.advance(16ms);
+        loop.pass();
+        ASSERT_EQ(p.list_shown, s.list_window.frame);
+      }
+      size_t pushes = 0;
+      for (size_t k = before; k < p.pictures.size(); ++k) {
+        const auto& pic = p.pictures[k];
+        if (pic.window != OverlayKind::List) continue;
+        ++pushes;
+        ASSERT_TRUE(pic.partial);
+        size_t units = 0;
+        for (const PixelRect& r : pic.changed) units += static_cast<size_t>(r.w) * r.h;
+        EXPECT_LE(units, pushes == 1 ? first_most : most_units) << "push " << pushes;
+        if (std::getenv("ACH_SHOW_RECTS")) {
+          std::printf("%s push %zu: %zu units (%.1f%%):", theme, pushes, units, 100.0 * units / whole);
+          for (const PixelRect& r : pic.changed) std::printf(" %ux%u+%u+%u", r.w, r.h, r.x, r.y);
+          std::printf("\n");
+        }
+      }
+      EXPECT_GT(pushes, 0u);
+    };
+    // A selection move: the two rows at once, then the selected entry's panel fading in (every
+    // pixel of the panel's cell changes while it rises).
+    if (std::string(theme) != "own") follow({vk::Down}, whole / 10, whole / 4);
+    follow({vk::PgDn}, whole * 3 / 4, whole * 3 / 4);  // a page turn: the rows, not the header
+    while (s.list.tab != Tab::Settings) tap(loop, {vk::Tab});
+    p.advance(400ms);
+    loop.pass();
+    follow({vk::Down}, whole / 20, whole / 20);  // the settings highlight moves
+  }
 }
 
 // What the list keeps between frames (the page, its panel, the frame, the spare array) is let go
