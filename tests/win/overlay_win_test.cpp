@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
 #include <vector>
 
 namespace ach {
@@ -158,6 +159,40 @@ TEST_F(OverlayWindowsTest, ClientAreaInScreenCoordinatesAndUsability) {
   DestroyWindow(game);
   EXPECT_FALSE(read_client_area(game).usable);
   EXPECT_FALSE(read_client_area(nullptr).usable);
+}
+
+// The screen pixel at (x, y) once the X server has painted it, or what it shows after 3 s.
+COLORREF painted(int x, int y, COLORREF want) {
+  COLORREF seen = CLR_INVALID;
+  for (DWORD start = GetTickCount(); seen != want && GetTickCount() - start < 3000;) {
+    settle();
+    HDC screen = GetDC(nullptr);
+    seen = GetPixel(screen, x, y);
+    ReleaseDC(nullptr, screen);
+  }
+  return seen;
+}
+
+// A push of changed rectangles sends them alone: the window keeps its picture around them, and
+// the bytes counted are the rectangles'.
+TEST_F(OverlayWindowsTest, APartialPushChangesOnlyItsRectangles) {
+  std::vector<uint32_t> blue(64 * 32, 0xFF0000C0u), red(64 * 32, 0xFFC00000u);
+  EXPECT_EQ(push_picture(windows_.list, blue.data(), 64, 32, 500, 300, 255, HWND_TOPMOST), 64u * 32u * 4u);
+  ASSERT_EQ(painted(520, 310, RGB(0, 0, 0xC0)), RGB(0, 0, 0xC0));
+  const std::vector<PixelRect> rects{{8, 4, 16, 8}, {40, 20, 10, 6}};
+  const std::span<const PixelRect> changed(rects);
+  EXPECT_EQ(push_picture(windows_.list, red.data(), 64, 32, 500, 300, 255, HWND_TOPMOST, &changed),
+            (16u * 8u + 10u * 6u) * 4u);
+  EXPECT_EQ(push_count(windows_.list).last_bytes, (16u * 8u + 10u * 6u) * 4u);
+  EXPECT_EQ(painted(512, 306, RGB(0xC0, 0, 0)), RGB(0xC0, 0, 0));  // inside the first
+  EXPECT_EQ(painted(545, 323, RGB(0xC0, 0, 0)), RGB(0xC0, 0, 0));  // inside the second
+  EXPECT_EQ(painted(530, 310, RGB(0, 0, 0xC0)), RGB(0, 0, 0xC0));  // between them: kept
+  // Nothing changed: nothing sent, the picture stays.
+  const std::span<const PixelRect> none;
+  EXPECT_EQ(push_picture(windows_.list, blue.data(), 64, 32, 500, 300, 255, HWND_TOPMOST, &none), 0u);
+  EXPECT_EQ(painted(512, 306, RGB(0xC0, 0, 0)), RGB(0xC0, 0, 0));
+  hide(windows_.list);
+  settle();
 }
 
 TEST_F(OverlayWindowsTest, PushShowsPictureAtPositionAboveTheListAndHideHides) {
