@@ -4,7 +4,9 @@
 # holds the whole life of its toast (own theme, 0.3 + 5.5 + 0.45 s), then for 10 s with the list
 # open and untouched (from 1 s after the list key, past its opening animation). Prints CPU
 # milliseconds per second of each stretch, the toast's also split into its first 1.5 s (entrance
-# and effects, redrawn every 16 ms) and the rest (a held picture, then the exit fade).
+# and effects, redrawn every 16 ms) and the rest (a held picture, then the exit fade). A second run
+# of the game, at a 2880 x 1620 client in the xbox look, then scrolls the open list for 10 s at 8
+# presses of Down a second (the list at its largest, every press a selection move or a page turn).
 #
 # The runtime thread is told apart as the thread that owns the overlay's windows (class
 # "QuonAchievements"); the stand-in game's "cpu" script line writes every thread's times and the
@@ -12,7 +14,8 @@
 #
 # ACH_MEASURE_BUILD picks the build folder (default build/win64); ACH_MEASURE_IDLE_MS,
 # ACH_MEASURE_TOAST_MS and ACH_MEASURE_LIST_MS change the three stretches (default 10000, 7000 and
-# 10000). Uses the display in DISPLAY, else its own Xvfb.
+# 10000); ACH_MEASURE_SCROLL_MS the scroll (default 10000, 0 leaves it out). Uses the display in
+# DISPLAY (at least 2880 x 1620 for the scroll), else its own Xvfb of 3000 x 1700.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -22,6 +25,7 @@ case "$build" in /*) ;; *) build="$root/$build" ;; esac
 idle_ms="${ACH_MEASURE_IDLE_MS:-10000}"
 toast_ms="${ACH_MEASURE_TOAST_MS:-7000}"
 list_ms="${ACH_MEASURE_LIST_MS:-10000}"
+scroll_ms="${ACH_MEASURE_SCROLL_MS:-10000}"
 
 echo "== building ($build)"
 cmake --preset win64 -B "$build" >/dev/null
@@ -74,7 +78,7 @@ own_display=""
 if [ -z "${DISPLAY:-}" ]; then
   n=90
   while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$out/xvfb.txt" 2>&1 &
+  Xvfb ":$n" -screen 0 3000x1700x24 -nolisten tcp >"$out/xvfb.txt" 2>&1 &
   pids+=($!)
   export DISPLAY=":$n"
   own_display=":$n"
@@ -142,3 +146,51 @@ awk '
     printf "(Wine counts thread time in clock ticks of 10 ms: %.2f ms/s is one tick over the idle stretch)\n", \
            10000 / (at["idle-end"] - at["idle-start"])
   }' "$record"
+
+[ "$scroll_ms" -gt 0 ] || exit 0
+# The scroll: a second game in its own folder, the xbox look, the client at 2880 x 1620 (the list
+# scale held at 2), the list opened and past its animation, then Down pressed 8 times a second.
+sgame="$out/scroll-game"
+sdata="$out/scroll-data"
+mkdir -p "$sgame/mods/achievements" "$sdata"
+cp "$game/game.exe" "$game/libHttpClient.GDK.dll" "$sgame/"
+cp "$game/mods/achievements/achievements.dll" "$sgame/mods/achievements/"
+printf '# id percent unlocked_unix\n1 100 1700000000\n2 100 1700000100\n3 100 1700000200\n' > "$sdata/progress.txt"
+printf 'theme = xbox\n' > "$sdata/config.ini"
+presses=$(( scroll_ms * 8 / 1000 ))
+{
+  echo "resize 2880 1620"
+  echo "wait 3000"
+  echo "key 122 down"
+  echo "wait 200"
+  echo "key 122 up"
+  echo "wait 1000"
+  echo "cpu scroll-start"
+  for _ in $(seq "$presses"); do
+    # A tap holds the key 60 ms and waits for the overlay's passes after it: about 125 ms a press.
+    echo "key 40"
+    echo "wait 40"
+  done
+  echo "cpu scroll-end"
+  echo "key 27"
+  echo "wait 300"
+  echo "quit"
+} > "$sgame/script.txt"
+win_sdata=$(WINEPREFIX="$ACH_WINEPREFIX" WINEDEBUG=-all timeout 60 winepath -w "$sdata" 2>/dev/null | tr -d '\r' || true)
+[ -n "$win_sdata" ] || win_sdata="Z:$(printf '%s' "$sdata" | tr '/' '\\')"
+echo "== running the stand-in game at 2880 x 1620, xbox look: the list scrolled for ${scroll_ms} ms, $presses presses"
+rc=0
+(cd "$sgame" && ACH_DIR="$win_sdata" timeout -k 10 $(( scroll_ms / 1000 + 120 )) "$root/scripts/wine-run" game.exe script.txt) \
+  >"$out/scroll-wine.txt" 2>&1 </dev/null || rc=$?
+[ $rc -eq 0 ] || echo "(the game ended with $rc)"
+srecord="$sgame/game-record.txt"
+grep -q '^cpu scroll-end ' "$srecord" 2>/dev/null || { echo "no CPU figures in $srecord"; cat "$srecord" 2>/dev/null; exit 1; }
+awk '
+  $1 == "cpu" && $3 == "at" { at[$2] = $4; next }
+  $1 == "cpu" && $3 == "thread" { ms[$2, $4] = $6; if ($12 ~ /QuonAchievements/) runtime = $4 }
+  END {
+    if (runtime == "") { print "no thread owns the overlay windows"; exit 1 }
+    printf "runtime thread %s: the xbox list at 2880 x 1620 scrolled ('"$presses"' presses), %.2f ms/s over %.1f s\n", runtime,
+           (ms["scroll-end", runtime] - ms["scroll-start", runtime]) * 1000 / (at["scroll-end"] - at["scroll-start"]),
+           (at["scroll-end"] - at["scroll-start"]) / 1000
+  }' "$srecord"

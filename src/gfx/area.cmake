@@ -7,7 +7,8 @@ set(ach_gfx_fast_files
   ${ACH_ROOT}/src/gfx/canvas.cpp
   ${ACH_ROOT}/src/gfx/shapes.cpp
   ${ACH_ROOT}/src/gfx/row_spans.cpp
-  ${ACH_ROOT}/src/gfx/frame.cpp)
+  ${ACH_ROOT}/src/gfx/frame.cpp
+  ${ACH_ROOT}/src/gfx/backdrop.cpp)
 foreach(f IN LISTS ach_gfx_fast_files)
   if(EXISTS ${f})
     set_source_files_properties(${f} PROPERTIES COMPILE_OPTIONS "-O3;-fno-trapping-math")

@@ -8,6 +8,11 @@
 
 #include "gfx/row_spans.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
+
 namespace ach {
 namespace {
 
@@ -17,9 +22,16 @@ struct BackdropSlots {
     uint32_t width, height;
     uint32_t scale_bits;
     Canvas canvas;
-    std::shared_ptr<const Backing> backing;  // the same pixels, for pages drawn over them
   };
   std::optional<Entry> cached;
+  // What the pages stand on: the last backdrop asked for by backdrop_canvas, as a backing.
+  struct Backed {
+    int kind;
+    uint32_t width, height;
+    uint32_t scale_bits;
+    std::shared_ptr<const Backing> backing;
+  };
+  std::optional<Backed> backed;
   PixelArray spare;
 };
 
@@ -29,37 +41,108 @@ BackdropSlots& slots() {
 }
 
 
-void paint_backdrop(Canvas& c, int kind, float scale) {
-  Pixel* out = c.pixels.discard();  // every pixel is set below
-  for (uint32_t j = 0; j < c.height; ++j) {
-    const float Y = static_cast<float>(j) / scale;
-    const float Yc = (Y - 405.0f) / 405.0f;
-    float grey_r = 0, grey_g = 0, grey_b = 0;
-    if (kind != kBackdropBlue) {
-      const float q = std::min(Y / 820.0f, 1.0f);
-      grey_r = (34.0f - 16.0f * q) / 255.0f;
-      grey_g = (34.0f - 15.0f * q) / 255.0f;
-      grey_b = (34.0f - 16.0f * q) / 255.0f;
-    }
-    Pixel* line = out + static_cast<size_t>(j) * c.width;
-    for (uint32_t i = 0; i < c.width; ++i) {
-      const float X = static_cast<float>(i) / scale;
-      const float Xc = (X - 720.0f) / 720.0f;
-      const float Z = (Xc * Xc + Yc * Yc) / 2.0f;
-      float r = grey_r, g = grey_g, b = grey_b;
-      if (kind == kBackdropBlue) {
-        float w = std::max(1.0f - 0.64f * std::fabs(0.7f * Xc + Yc + 0.7f), 0.0f);
-        w = w * w;
-        r = (10.0f + 54.0f * w) / 255.0f;
-        g = (15.0f + 67.0f * w) / 255.0f;
-        b = (24.0f + 81.0f * w) / 255.0f;
+// Per column, (i / scale − 720) / 720: the horizontal place every row of the backdrop shares.
+std::vector<float> backdrop_columns(uint32_t width, float scale) {
+  std::vector<float> xc(width);
+  for (uint32_t i = 0; i < width; ++i) {
+    const float X = static_cast<float>(i) / scale;
+    xc[i] = (X - 720.0f) / 720.0f;
+  }
+  return xc;
+}
+
+// Pixels [x0, x1) of row j of the backdrop, from the column table of backdrop_columns.
+void backdrop_row(int kind, float scale, uint32_t j, uint32_t x0, uint32_t x1, const float* xc, Pixel* out) {
+  const float Y = static_cast<float>(j) / scale;
+  const float Yc = (Y - 405.0f) / 405.0f;
+  float grey_r = 0, grey_g = 0, grey_b = 0;
+  if (kind != kBackdropBlue) {
+    const float q = std::min(Y / 820.0f, 1.0f);
+    grey_r = (34.0f - 16.0f * q) / 255.0f;
+    grey_g = (34.0f - 15.0f * q) / 255.0f;
+    grey_b = (34.0f - 16.0f * q) / 255.0f;
+  }
+  const float Yc2 = Yc * Yc;
+  uint32_t i0 = x0;
+#if defined(__SSE2__)
+  // Four pixels at a time, each lane through the very operations of the loops below, in order.
+  {
+    const __m128 yc2 = _mm_set1_ps(Yc2), yc = _mm_set1_ps(Yc), half = _mm_set1_ps(0.5f), zero = _mm_setzero_ps();
+    const __m128 c91 = _mm_set1_ps(0.91f), c085 = _mm_set1_ps(0.085f), one = _mm_set1_ps(1.0f), c65 = _mm_set1_ps(0.65f);
+    const __m128 c7 = _mm_set1_ps(0.7f), c64 = _mm_set1_ps(0.64f), c255 = _mm_set1_ps(255.0f);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 gr = _mm_set1_ps(grey_r), gg = _mm_set1_ps(grey_g), gb = _mm_set1_ps(grey_b);
+    const bool blue = kind == kBackdropBlue;
+    for (; i0 + 4 <= x1; i0 += 4) {
+      const __m128 Xc = _mm_loadu_ps(xc + i0);
+      // Halving is exact: the product by 0.5 is the quotient by 2 in every case.
+      const __m128 Z = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(Xc, Xc), yc2), half);
+      __m128 r = gr, g = gg, b = gb;
+      if (blue) {
+        const __m128 t = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c7, Xc), yc), c7);
+        __m128 w = _mm_max_ps(zero, _mm_sub_ps(one, _mm_mul_ps(c64, _mm_andnot_ps(sign, t))));
+        w = _mm_mul_ps(w, w);
+        r = _mm_div_ps(_mm_add_ps(_mm_set1_ps(10.0f), _mm_mul_ps(_mm_set1_ps(54.0f), w)), c255);
+        g = _mm_div_ps(_mm_add_ps(_mm_set1_ps(15.0f), _mm_mul_ps(_mm_set1_ps(67.0f), w)), c255);
+        b = _mm_div_ps(_mm_add_ps(_mm_set1_ps(24.0f), _mm_mul_ps(_mm_set1_ps(81.0f), w)), c255);
       }
-      const float vA = 0.91f + 0.085f * Z;
-      const float vB = 1.0f - 0.65f * Z;
-      line[i] = Pixel{r * vA * vB, g * vA * vB, b * vA * vB, vA};
+      const __m128 vA = _mm_add_ps(c91, _mm_mul_ps(c085, Z));
+      const __m128 vB = _mm_sub_ps(one, _mm_mul_ps(c65, Z));
+      __m128 R = _mm_mul_ps(_mm_mul_ps(r, vA), vB), G = _mm_mul_ps(_mm_mul_ps(g, vA), vB);
+      __m128 B = _mm_mul_ps(_mm_mul_ps(b, vA), vB), A = vA;
+      _MM_TRANSPOSE4_PS(R, G, B, A);
+      float* o = &out[i0 - x0].r;
+      _mm_storeu_ps(o, R);
+      _mm_storeu_ps(o + 4, G);
+      _mm_storeu_ps(o + 8, B);
+      _mm_storeu_ps(o + 12, A);
     }
   }
+#endif
+  if (kind == kBackdropBlue) {
+    for (uint32_t i = i0; i < x1; ++i) {
+      const float Xc = xc[i];
+      const float Z = (Xc * Xc + Yc2) / 2.0f;
+      float w = std::max(1.0f - 0.64f * std::fabs(0.7f * Xc + Yc + 0.7f), 0.0f);
+      w = w * w;
+      const float r = (10.0f + 54.0f * w) / 255.0f;
+      const float g = (15.0f + 67.0f * w) / 255.0f;
+      const float b = (24.0f + 81.0f * w) / 255.0f;
+      const float vA = 0.91f + 0.085f * Z;
+      const float vB = 1.0f - 0.65f * Z;
+      out[i - x0] = Pixel{r * vA * vB, g * vA * vB, b * vA * vB, vA};
+    }
+    return;
+  }
+  for (uint32_t i = i0; i < x1; ++i) {
+    const float Xc = xc[i];
+    const float Z = (Xc * Xc + Yc2) / 2.0f;
+    const float vA = 0.91f + 0.085f * Z;
+    const float vB = 1.0f - 0.65f * Z;
+    out[i - x0] = Pixel{grey_r * vA * vB, grey_g * vA * vB, grey_b * vA * vB, vA};
+  }
 }
+
+void paint_backdrop(Canvas& c, int kind, float scale) {
+  Pixel* out = c.pixels.discard();  // every pixel is set below
+  const std::vector<float> xc = backdrop_columns(c.width, scale);
+  for (uint32_t j = 0; j < c.height; ++j) backdrop_row(kind, scale, j, 0, c.width, xc.data(), out + static_cast<size_t>(j) * c.width);
+}
+
+// The backdrop as a backing: its pixels worked out where a page asks for them, never kept whole.
+class BackdropBacking final : public Backing {
+ public:
+  BackdropBacking(int kind, uint32_t w, uint32_t h, float scale)
+      : Backing(w, h), kind_(kind), scale_(scale), xc_(backdrop_columns(w, scale)) {}
+  void row(uint32_t j, uint32_t x0, uint32_t x1, Pixel* out) const override {
+    backdrop_row(kind_, scale_, j, x0, x1, xc_.data(), out);
+  }
+
+ private:
+  int kind_;
+  float scale_;
+  std::vector<float> xc_;
+};
 
 }  // namespace
 
@@ -74,7 +157,7 @@ Canvas render_backdrop(int kind, uint32_t width, uint32_t height, float scale) {
   Canvas c(width, height);
   paint_backdrop(c, kind, scale);
   s.cached.reset();
-  s.cached.emplace(BackdropSlots::Entry{kind, width, height, bits, c, std::make_shared<const Backing>(c.pixels)});
+  s.cached.emplace(BackdropSlots::Entry{kind, width, height, bits, c});
   return c;
 }
 
@@ -83,10 +166,16 @@ Canvas backdrop_canvas(int kind, float scale) {
   // At least 1, and no larger than a pixel array can be addressed; NaN gives 1.
   const uint32_t W = fw >= 1.0f ? (fw < 65536.0f ? static_cast<uint32_t>(fw) : 65536u) : 1u;
   const uint32_t H = fh >= 1.0f ? (fh < 65536.0f ? static_cast<uint32_t>(fh) : 65536u) : 1u;
-  (void)render_backdrop(kind, W, H, scale);
-  // The page stands on the cached backdrop without copying it: its segments are backed by it and
-  // only those drawn on are ever written out (into the spare array when it fits).
+  // The page stands on the backdrop without a copy of it: its segments are backed by it, and only
+  // those drawn on are ever worked out and written (into the spare array when it fits). The
+  // backdrop itself is never kept whole in floats.
   BackdropSlots& s = slots();
+  const uint32_t bits = std::bit_cast<uint32_t>(scale);
+  if (!s.backed || s.backed->kind != kind || s.backed->width != W || s.backed->height != H ||
+      s.backed->scale_bits != bits) {
+    s.backed.reset();
+    s.backed.emplace(BackdropSlots::Backed{kind, W, H, bits, std::make_shared<const BackdropBacking>(kind, W, H, scale)});
+  }
   Canvas c;
   c.width = W;
   c.height = H;
@@ -94,7 +183,7 @@ Canvas backdrop_canvas(int kind, float scale) {
     c.pixels = std::move(s.spare);
     s.spare = PixelArray();
   }
-  c.pixels.back_with(W, H, s.cached->backing);
+  c.pixels.back_with(W, H, s.backed->backing);
   return c;
 }
 
@@ -124,6 +213,7 @@ size_t spare_pixel_count() { return slots().spare.size(); }
 void clear_backdrop_cache() {
   BackdropSlots& s = slots();
   s.cached.reset();
+  s.backed.reset();
   s.spare = PixelArray();
 }
 

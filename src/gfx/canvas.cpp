@@ -139,7 +139,7 @@ void PixelArray::assign(const PixelArray& o) {
 
 void PixelArray::back_with(uint32_t width, uint32_t height, std::shared_ptr<const Backing> backing) {
   const size_t n = static_cast<size_t>(width) * height;
-  if (!backing || backing->pixels.size() != n || n == 0) {
+  if (!backing || backing->width != width || backing->height != height || n == 0) {
     *this = PixelArray();
     return;
   }
@@ -208,7 +208,7 @@ void Canvas::read_region(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, Pix
       if (sp->is_held[k] == RowSpans::kHeld) {
         std::fill(o + (a - x0), o + (b - x0), sp->colour[k]);
       } else if (sp->is_held[k] == RowSpans::kBacked) {
-        std::memcpy(static_cast<void*>(o + (a - x0)), sp->backing_row(j) + a, (b - a) * sizeof(Pixel));
+        sp->backing_pixels(j, a, b, o + (a - x0));
       } else {
         std::memcpy(static_cast<void*>(o + (a - x0)), row + a, (b - a) * sizeof(Pixel));
       }

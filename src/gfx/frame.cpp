@@ -119,6 +119,7 @@ inline void stream_fence() {
 }
 
 thread_local std::vector<uint32_t> tl_units;  // a row of units put together before it goes out
+thread_local std::vector<Pixel> tl_backing_row;  // a backing's pixels of a row, when they are asked for
 
 // The segments of a canvas's array, when they describe its rows and some hold one colour: then
 // output converts a held segment's colour once instead of its pixels. The lock keeps another
@@ -135,11 +136,16 @@ class HeldRows {
     sp_ = sp;
     raw_ = c.pixels.raw();
     tl_units.resize(sp->width);
+    if (sp->backing) tl_backing_row.resize(sp->width);
     if (const Backing* b = sp->backing.get()) {
       // A backdrop is the same under every page: its units are worked out once, by the first frame.
       std::call_once(b->units_once, [b] {
-        b->units.resize(b->pixels.size());
-        convert_run<false>(b->pixels.raw(), b->units.data(), b->units.size());
+        b->units.resize(static_cast<size_t>(b->width) * b->height);
+        std::vector<Pixel> row(b->width);
+        for (uint32_t j = 0; j < b->height; ++j) {
+          b->row(j, 0, b->width, row.data());
+          convert_run<false>(row.data(), b->units.data() + static_cast<size_t>(j) * b->width, b->width);
+        }
       });
       backing_units_ = b->units.data();
     }
@@ -179,9 +185,11 @@ class HeldRows {
       if (sp_->is_held[k] == RowSpans::kBacked) {
         while (e < sp_->per_row && sp_->is_held[k + (e - s)] == RowSpans::kBacked) ++e;
         const uint32_t b = sp_->end_of(e - 1);
-        if (alpha)
-          convert_run_alpha<false>(sp_->backing_row(j) + a, buf + a, b - a, *alpha);
-        else
+        if (alpha) {
+          Pixel* under = tl_backing_row.data();
+          sp_->backing_pixels(j, a, b, under + a);
+          convert_run_alpha<false>(under + a, buf + a, b - a, *alpha);
+        } else
           std::memcpy(buf + a, backing_units_ + static_cast<size_t>(j) * sp_->width + a, (b - a) * sizeof(uint32_t));
         flat = b;
         s = e;
@@ -224,7 +232,7 @@ class HeldRows {
       if (sp_->is_held[k] == RowSpans::kHeld) {
         for (uint32_t i = a; i < b; ++i) out[i] = sp_->colour[k];
       } else if (sp_->is_held[k] == RowSpans::kBacked) {
-        std::memcpy(static_cast<void*>(out + a), sp_->backing_row(j) + a, (b - a) * sizeof(Pixel));
+        sp_->backing_pixels(j, a, b, out + a);
       } else {
         std::memcpy(static_cast<void*>(out + a), row + a, (b - a) * sizeof(Pixel));
       }
@@ -991,8 +999,9 @@ void release_frame_scratch() {
   std::vector<Pixel>().swap(tl_composed);
   std::vector<Pixel>().swap(tl_row);
   std::vector<Patch>().swap(tl_sorted);
-  std::vector<Pixel>().swap(tl_under);
   std::vector<uint32_t>().swap(tl_units);
+  std::vector<Pixel>().swap(tl_backing_row);
+  std::vector<Pixel>().swap(tl_under);
 }
 
 }  // namespace ach

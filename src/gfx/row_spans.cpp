@@ -142,6 +142,10 @@ void RowSpans::copy_from(const RowSpans& o) {
   held.store(o.held.load(std::memory_order_relaxed), std::memory_order_relaxed);
 }
 
+void ArrayBacking::row(uint32_t j, uint32_t x0, uint32_t x1, Pixel* out) const {
+  std::memcpy(static_cast<void*>(out), direct_row(j) + x0, (x1 - x0) * sizeof(Pixel));
+}
+
 void RowSpans::back_all(std::shared_ptr<const Backing> b) {
   backing = std::move(b);
   std::fill(is_held.begin(), is_held.end(), kBacked);
@@ -153,7 +157,7 @@ void RowSpans::write_out(Pixel* base, size_t k) {
   const uint32_t j = static_cast<uint32_t>(k / per_row), s = static_cast<uint32_t>(k % per_row);
   const uint32_t a = begin_of(s), b = end_of(s);
   if (is_held[k] == kBacked)
-    std::memcpy(static_cast<void*>(base + static_cast<size_t>(j) * width + a), backing_row(j) + a, (b - a) * sizeof(Pixel));
+    backing_pixels(j, a, b, base + static_cast<size_t>(j) * width + a);
   else
     fill_pixels(base + static_cast<size_t>(j) * width + a, b - a, colour[k]);
   is_held[k] = kLoose;
@@ -179,7 +183,7 @@ void RowSpans::write_out_all(Pixel* base) {
       if (is_held[k0 + s] == kBacked) {
         while (e < per_row && is_held[k0 + e] == kBacked) ++e;
         const uint32_t a = begin_of(s), b = end_of(e - 1);
-        std::memcpy(static_cast<void*>(row + a), backing_row(j) + a, (b - a) * sizeof(Pixel));
+        backing_pixels(j, a, b, row + a);
         std::memset(&is_held[k0 + s], 0, e - s);
         s = e;
         continue;
@@ -247,7 +251,18 @@ void RowSpans::run(Pixel* base, uint32_t j, int x0, int x1, Rgba col, float K) {
       size_t e = k + 1;
       while (e < k1 && is_held[e] == kBacked) ++e;
       const uint32_t a = begin_of(s), b = end_of(s + static_cast<uint32_t>(e - k) - 1);
-      blend_over(row + a, backing_row(j) + a, b - a, src, inv);
+      if (const Pixel* under = backing->direct_row(j)) {
+        blend_over(row + a, under + a, b - a, src, inv);
+      } else {
+        // Made a piece at a time beside the array, then blended into it.
+        Pixel under_buf[kStreamRun];
+        for (uint32_t c = a; c < b;) {
+          const uint32_t n = std::min<uint32_t>(b - c, kStreamRun);
+          backing_pixels(j, c, c + n, under_buf);
+          blend_over(row + c, under_buf, n, src, inv);
+          c += n;
+        }
+      }
       std::memset(&is_held[k], kLoose, e - k);
       row_held[j] -= static_cast<uint32_t>(e - k);
       held.store(held.load(std::memory_order_relaxed) - (e - k), std::memory_order_relaxed);

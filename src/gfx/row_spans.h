@@ -23,11 +23,27 @@ namespace ach {
 // same on every page. A segment backed by it has exactly its pixels at the same place, so a page
 // starts as a backdrop without copying a pixel, and only what is drawn on is ever written out.
 struct Backing {
-  explicit Backing(PixelArray p) : pixels(std::move(p)) {}
-  PixelArray pixels;  // every pixel in place (no segments held); never drawn on
+  Backing(uint32_t w, uint32_t h) : width(w), height(h) {}
+  virtual ~Backing() = default;
+  Backing(const Backing&) = delete;
+  Backing& operator=(const Backing&) = delete;
+  // Pixels [x0, x1) of row j into out: the same pixels every time.
+  virtual void row(uint32_t j, uint32_t x0, uint32_t x1, Pixel* out) const = 0;
+  // Row j where it lies, when the pixels lie in memory (else null: ask `row`).
+  virtual const Pixel* direct_row(uint32_t) const { return nullptr; }
+
+  uint32_t width, height;
   // The pixels as window units, made once by the first frame that needs them (frame.cpp).
   mutable std::once_flag units_once;
   mutable std::vector<uint32_t> units;
+};
+
+// A backing whose pixels lie in an array (every pixel in place, never drawn on).
+struct ArrayBacking final : Backing {
+  ArrayBacking(uint32_t w, uint32_t h, PixelArray p) : Backing(w, h), pixels(std::move(p)) {}
+  void row(uint32_t j, uint32_t x0, uint32_t x1, Pixel* out) const override;
+  const Pixel* direct_row(uint32_t j) const override { return pixels.raw() + static_cast<size_t>(j) * width; }
+  PixelArray pixels;
 };
 
 struct RowSpans {
@@ -64,8 +80,8 @@ struct RowSpans {
   }
   // Every segment backed by b (whose pixel array has width × height pixels).
   void back_all(std::shared_ptr<const Backing> b);
-  // The backing's pixels of row j (valid while a segment is backed).
-  const Pixel* backing_row(uint32_t j) const { return backing->pixels.raw() + static_cast<size_t>(j) * width; }
+  // The backing's pixels [x0, x1) of row j into out.
+  void backing_pixels(uint32_t j, uint32_t x0, uint32_t x1, Pixel* out) const { backing->row(j, x0, x1, out); }
   // Writes held or backed segment k out into the array.
   void write_out(Pixel* base, size_t k);
   // Writes out the held segments of row j that touch columns [x0, x1).

@@ -1,7 +1,9 @@
 // The shine band and the backdrops with their cache and spare array.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "gfx/backdrop.h"
 #include "gfx/row_spans.h"
@@ -104,6 +106,48 @@ TEST_F(Backdrop, VignetteRisesFromTheCentreToTheCorners) {
   EXPECT_LT(blue.at(0, 809).b, glow.b);
 }
 
+// Every pixel of both kinds, at the list scales of 1 and 2 and one in between, is the backdrop's
+// formula evaluated for that pixel alone, bit for bit (the rows are worked out four pixels at a
+// time).
+TEST_F(Backdrop, EveryPixelIsTheFormulaBitForBit) {
+  for (const float scale : {1.0f, 2.0f, 0.7f}) {
+    for (const int kind : {kBackdropGrey, kBackdropBlue}) {
+      SCOPED_TRACE(scale);
+      SCOPED_TRACE(kind);
+      const uint32_t W = static_cast<uint32_t>(std::round(1440.0f * scale));
+      const uint32_t H = static_cast<uint32_t>(std::round(810.0f * scale));
+      const Canvas c = render_backdrop(kind, W, H, scale);
+      const Canvas page = backdrop_canvas(kind, scale);
+      size_t wrong = 0;
+      for (uint32_t j = 0; j < H; j += (scale == 2.0f ? 3 : 1)) {
+        const float Y = static_cast<float>(j) / scale;
+        const float Yc = (Y - 405.0f) / 405.0f;
+        const float q = std::min(Y / 820.0f, 1.0f);
+        for (uint32_t i = 0; i < W; ++i) {
+          const float X = static_cast<float>(i) / scale;
+          const float Xc = (X - 720.0f) / 720.0f;
+          const float Z = (Xc * Xc + Yc * Yc) / 2.0f;
+          float r = (34.0f - 16.0f * q) / 255.0f, g = (34.0f - 15.0f * q) / 255.0f, b = (34.0f - 16.0f * q) / 255.0f;
+          if (kind == kBackdropBlue) {
+            float w = std::max(1.0f - 0.64f * std::fabs(0.7f * Xc + Yc + 0.7f), 0.0f);
+            w = w * w;
+            r = (10.0f + 54.0f * w) / 255.0f;
+            g = (15.0f + 67.0f * w) / 255.0f;
+            b = (24.0f + 81.0f * w) / 255.0f;
+          }
+          const float vA = 0.91f + 0.085f * Z;
+          const float vB = 1.0f - 0.65f * Z;
+          const Pixel want{r * vA * vB, g * vA * vB, b * vA * vB, vA};
+          const Pixel got = c.at(i, j);
+          if (std::memcmp(&want, &got, sizeof want) != 0) ++wrong;
+        }
+      }
+      EXPECT_EQ(wrong, 0u);
+      EXPECT_TRUE(same_pixels(page, c));  // a page's backed segments give the same
+    }
+  }
+}
+
 TEST_F(Backdrop, PagesStandOnTheCachedBackdropInArraysOfTheirOwn) {
   Canvas first = backdrop_canvas(kBackdropBlue, 0.1f);
   ASSERT_EQ(first.width, 144u);
@@ -120,8 +164,10 @@ TEST_F(Backdrop, PagesStandOnTheCachedBackdropInArraysOfTheirOwn) {
   EXPECT_EQ(spare_pixel_count(), 0u);
   fill_circle(drawn, 20, 20, 6, rgb8(250, 10, 10, 0.5f));  // writes out only what it covers
   EXPECT_LT(drawn.pixels.spans()->held.load(), drawn.pixels.spans()->is_held.size());
+  fill_round_rect(drawn, -1, 50, 146, 9, 0, rgb8(10, 250, 10, 0.3f));  // translucent whole rows
   Canvas plain = cached;
   fill_circle(plain, 20, 20, 6, rgb8(250, 10, 10, 0.5f));
+  fill_round_rect(plain, -1, 50, 146, 9, 0, rgb8(10, 250, 10, 0.3f));
   EXPECT_TRUE(same_pixels(drawn, plain));
   EXPECT_FALSE(same_pixels(drawn, cached));  // the cached picture itself is never drawn on
   recycle_canvas(std::move(drawn));

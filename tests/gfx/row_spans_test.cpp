@@ -164,7 +164,7 @@ TEST(HeldRows, DrawingAndFramesEqualAPlainArray) {
     const Pixel fill = round % 3 ? Pixel{0.1f, 0.2f, 0.3f, 1} : Pixel{};
     Canvas held(W, H, fill), plain = plain_canvas(W, H, fill);
     if (round >= 12) {
-      auto backing = std::make_shared<const Backing>(noise_pixels(W, H, static_cast<uint32_t>(round)));
+      auto backing = std::make_shared<const ArrayBacking>(W, H, noise_pixels(W, H, static_cast<uint32_t>(round)));
       held.pixels.back_with(W, H, backing);
       std::memcpy(static_cast<void*>(plain.pixels.discard()), backing->pixels.raw(), plain.pixel_count() * sizeof(Pixel));
       ASSERT_EQ(first_difference(compose_frame(held), compose_frame(plain), W), "none");
