@@ -161,6 +161,7 @@ presses=$(( scroll_ms * 8 / 1000 ))
 {
   echo "resize 2880 1620"
   echo "wait 3000"
+  echo "memory start"
   echo "key 122 down"
   echo "wait 200"
   echo "key 122 up"
@@ -172,8 +173,18 @@ presses=$(( scroll_ms * 8 / 1000 ))
     echo "wait 40"
   done
   echo "cpu scroll-end"
+  # Then every tab once (Tab walks All, Unlocked, Locked, 100%, Settings and back to All), the list
+  # left alone, and closed.
+  for _ in 1 2 3 4 5; do
+    echo "key 9"
+    echo "wait 700"
+  done
+  echo "memory tabs"
+  echo "wait 5000"
+  echo "memory steady"
   echo "key 27"
-  echo "wait 300"
+  echo "wait 1500"
+  echo "memory closed"
   echo "quit"
 } > "$sgame/script.txt"
 win_sdata=$(WINEPREFIX="$ACH_WINEPREFIX" WINEDEBUG=-all timeout 60 winepath -w "$sdata" 2>/dev/null | tr -d '\r' || true)
@@ -193,4 +204,9 @@ awk '
     printf "runtime thread %s: the xbox list at 2880 x 1620 scrolled ('"$presses"' presses), %.2f ms/s over %.1f s\n", runtime,
            (ms["scroll-end", runtime] - ms["scroll-start", runtime]) * 1000 / (at["scroll-end"] - at["scroll-start"]),
            (at["scroll-end"] - at["scroll-start"]) / 1000
+  }' "$srecord"
+awk '$1 == "memory" { mb[$2] = $4 / 1048576 }
+  END {
+    printf "private bytes (MB): before the list %.1f, after every tab once %.1f, steady %.1f, closed %.1f (%+.1f)\n",
+           mb["start"], mb["tabs"], mb["steady"], mb["closed"], mb["closed"] - mb["start"]
   }' "$srecord"
