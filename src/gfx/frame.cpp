@@ -852,6 +852,53 @@ unsigned workers_started() { return FramePool::get().started(); }
 
 }  // namespace frame_detail
 
+bool compose_frame_region(const Canvas& c, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, uint32_t* out,
+                          size_t stride) {
+  if (c.transform || (c.reveal && !c.previous) || c.pixels.size() != c.pixel_count()) return false;
+  const uint32_t W = c.width, H = c.height;
+  x1 = std::min(x1, W);
+  y1 = std::min(y1, H);
+  if (x0 >= x1 || y0 >= y1) return true;
+  const size_t n = x1 - x0;
+  std::vector<Pixel>& row = tl_row;
+  row.resize(W);
+  if (c.reveal) {
+    // As compose_rows does with a reveal: the patched picture C, each row's segments from C, P or
+    // their blend.
+    const Pixel* C = composed_c(c, tl_composed);
+    const RevealSource R = reveal_source(c, C, tl_reveal);
+    for (uint32_t r = y0; r < y1; ++r) {
+      uint32_t* dst = out + static_cast<size_t>(r - y0) * stride;
+      if (R.P && !R.row(static_cast<int>(r)).plain) {
+        R.row_segments(static_cast<int>(r), static_cast<int>(x0), static_cast<int>(x1), row.data(),
+                       [&](int a, int b, const Pixel* px) {
+                         convert_run<false>(px, dst + (a - static_cast<int>(x0)), static_cast<size_t>(b - a));
+                       });
+      } else {
+        convert_run<false>(C + static_cast<size_t>(r) * W + x0, dst, n);
+      }
+    }
+    return true;
+  }
+  // The pixels as they are held, then the patches (in index order, the later of equal ones last).
+  const std::vector<Patch>* patches = &c.patches;
+  if (!patches_sorted(c.patches)) {
+    tl_sorted = c.patches;
+    std::stable_sort(tl_sorted.begin(), tl_sorted.end(),
+                     [](const Patch& a, const Patch& b) { return a.index < b.index; });
+    patches = &tl_sorted;
+  }
+  const std::vector<Patch>& pl = *patches;
+  for (uint32_t r = y0; r < y1; ++r) {
+    c.read_region(x0, r, x1, r + 1, row.data(), n);
+    const size_t a = static_cast<size_t>(r) * W + x0, b = a + n;
+    auto it = std::lower_bound(pl.begin(), pl.end(), a, [](const Patch& p, size_t i) { return p.index < i; });
+    for (; it != pl.end() && it->index < b; ++it) row[it->index - a] = it->pixel;
+    convert_run<false>(row.data(), out + static_cast<size_t>(r - y0) * stride, n);
+  }
+  return true;
+}
+
 void compose_frame_into(const Canvas& canvas, std::vector<uint32_t>& out) {
   if (canvas.pixels.size() != canvas.pixel_count()) {
     out.assign(canvas.pixel_count(), 0u);  // inconsistent sizes: a transparent frame, never a stray read

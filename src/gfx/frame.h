@@ -39,6 +39,13 @@ std::vector<uint32_t> compose_frame(const Canvas& canvas);
 // The same into a caller's buffer (resized), so a steady frame rate allocates nothing.
 void compose_frame_into(const Canvas& canvas, std::vector<uint32_t>& out);
 
+// The frame's units in columns [x0, x1) of rows [y0, y1) only, into out (row r at out + (r − y0) ×
+// stride), exactly as compose_frame gives them there: a frame known to change only inside a box is
+// converted there alone. False (nothing written) for a canvas with a transform, or a reveal without
+// its previous picture: those take compose_frame.
+bool compose_frame_region(const Canvas& canvas, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, uint32_t* out,
+                          size_t stride);
+
 // The composed float picture (T of the canvas), as the layer operations see it.
 void compose_pixels(const Canvas& canvas, std::vector<Pixel>& out);
 

@@ -1,6 +1,7 @@
 #include "runtime/runtime.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/fmt.h"
 #include "lang/lang.h"
@@ -323,32 +324,57 @@ void draw_list(RuntimeState& s, RuntimePlatform& p, Instant now) {
                                  static_cast<float>(s.client.height));
   CachedListIcons icons(s.icons ? &*s.icons : nullptr, s.catalogue, s.souvenirs);
   ListFrame frame = render_list_view(theme, s.language, scale, s.catalogue, s.progress, icons, s.list_window.view);
-  compose_frame_into(frame.canvas, s.list_window.next_frame);
-  s.list_window.animating = frame.animating;
-  s.list_window.released = false;
-  const auto w = static_cast<int32_t>(frame.canvas.width);
-  const auto h = static_cast<int32_t>(frame.canvas.height);
+  ListWindow& lw = s.list_window;
+  lw.animating = frame.animating;
+  lw.released = false;
+  const uint32_t W = frame.canvas.width, H = frame.canvas.height;
+  const auto w = static_cast<int32_t>(W);
+  const auto h = static_cast<int32_t>(H);
   // Centred; a picture larger than the area keeps its centre on the area's centre.
   const int32_t x = s.client.left + (s.client.width - w) / 2;
   const int32_t y = s.client.top + (s.client.height - h) / 2;
-  ListWindow& lw = s.list_window;
-  PictureView picture{lw.next_frame.data(), frame.canvas.width, frame.canvas.height, false, {}};
   const Stacking stacking = s.toast ? Stacking::BelowToast : Stacking::Topmost;
-  // The window keeps what it shows: at the same place and size only the changed rows go.
+  // The window keeps what it shows: at the same place and size only the changed rectangles go.
+  const bool same_place = lw.shown && lw.shown_x == x && lw.shown_y == y && lw.shown_width == W &&
+                          lw.shown_height == H && lw.frame.size() == static_cast<size_t>(W) * H;
   lw.changed.clear();
-  if (lw.shown && lw.shown_x == x && lw.shown_y == y && lw.shown_width == frame.canvas.width &&
-      lw.shown_height == frame.canvas.height && lw.frame.size() == lw.next_frame.size()) {
-    changed_rects(lw.frame.data(), lw.next_frame.data(), frame.canvas.width, frame.canvas.height, lw.changed);
-    picture.partial = true;
-    picture.changed = lw.changed;
+  PictureView picture{nullptr, W, H, false, {}};
+  const PixelBox* box = frame.changed ? &*frame.changed : nullptr;
+  const uint32_t bx = box ? static_cast<uint32_t>(std::clamp<int64_t>(box->x, 0, W)) : 0;
+  const uint32_t by = box ? static_cast<uint32_t>(std::clamp<int64_t>(box->y, 0, H)) : 0;
+  const uint32_t bw = box ? std::min<uint32_t>(box->w, W - bx) : 0, bh = box ? std::min<uint32_t>(box->h, H - by) : 0;
+  if (same_place && box) {
+    // Only the box can differ from what the window shows: it alone is converted, compared and
+    // written into the frame the window shows.
+    lw.band.resize(static_cast<size_t>(bw) * bh);
+    if (bw == 0 || bh == 0 || compose_frame_region(frame.canvas, bx, by, bx + bw, by + bh, lw.band.data(), bw)) {
+      uint32_t* shown = lw.frame.data() + static_cast<size_t>(by) * W + bx;
+      if (bw && bh) changed_rects(shown, W, lw.band.data(), bw, bw, bh, lw.changed);
+      for (PixelRect& r : lw.changed) r.x += bx, r.y += by;
+      for (uint32_t j = 0; j < bh; ++j)
+        std::memcpy(shown + static_cast<size_t>(j) * W, lw.band.data() + static_cast<size_t>(j) * bw, bw * sizeof(uint32_t));
+      picture.pixels = lw.frame.data();
+      picture.partial = true;
+      ++lw.boxed_frames;
+      picture.changed = lw.changed;
+    }
+  }
+  if (!picture.pixels) {
+    compose_frame_into(frame.canvas, lw.next_frame);
+    picture.pixels = lw.next_frame.data();
+    if (same_place) {
+      changed_rects(lw.frame.data(), lw.next_frame.data(), W, H, lw.changed);
+      picture.partial = true;
+      picture.changed = lw.changed;
+    }
+    lw.frame.swap(lw.next_frame);
   }
   // A frame the same as the one shown, in the same place in the z-order, is not sent at all.
   if (!picture.partial || !lw.changed.empty() || stacking != lw.shown_stacking)
     p.push_picture(OverlayKind::List, picture, x, y, 255, stacking);
   lw.shown_stacking = stacking;
-  lw.frame.swap(lw.next_frame);
   lw.shown_x = x, lw.shown_y = y;
-  lw.shown_width = frame.canvas.width, lw.shown_height = frame.canvas.height;
+  lw.shown_width = W, lw.shown_height = H;
   lw.shown = true;
 }
 
@@ -409,6 +435,7 @@ void step_list_window(RuntimeState& s, RuntimePlatform& p, Instant now) {
     release_list_pictures();
     std::vector<uint32_t>().swap(s.list_window.frame);
     std::vector<uint32_t>().swap(s.list_window.next_frame);
+    std::vector<uint32_t>().swap(s.list_window.band);
     s.list_window.released = true;
   }
 }

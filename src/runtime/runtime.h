@@ -83,6 +83,8 @@ struct ListWindow {
   // The frame being made, set against `frame`: at the same place and size only what differs goes.
   std::vector<uint32_t> next_frame;
   std::vector<PixelRect> changed;  // where the last pushed frame differed from the one before
+  std::vector<uint32_t> band;      // a frame's changed box, converted alone
+  uint64_t boxed_frames = 0;       // frames converted only inside their changed box (for tests)
   int32_t shown_x = 0, shown_y = 0;
   uint32_t shown_width = 0, shown_height = 0;
   Stacking shown_stacking = Stacking::Topmost;

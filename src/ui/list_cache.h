@@ -91,6 +91,10 @@ struct KeptPage {
   Canvas band_work;  // the band being redrawn during a slide, reused frame to frame
   Canvas bar_work;   // the share bar being redrawn while it grows in
   uint64_t draws = 0;  // pages drawn (misses), for tests
+  // Where the last frame differed from the page (what moved over it), and whether it had a
+  // transform: the next frame differs from it only there and where it moves itself.
+  PixelBox last_moving;
+  bool last_transformed = true;
 };
 KeptPage& kept_page();
 // Forgets the kept page and its pictures (tests, or a thread that stops drawing the list).

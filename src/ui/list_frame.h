@@ -60,11 +60,6 @@ void draw_tab_bar_at(Canvas& canvas, const ThemePalette& palette, uint8_t langua
 
 // The pixel rows and columns a slide frame redraws: from the tab bar's top, 38 units high, the
 // whole canvas width for the own page, at most 985 units from the bar's left for the others.
-struct PixelBox {
-  int32_t x = 0, y = 0;
-  uint32_t w = 0, h = 0;
-  bool empty() const { return w == 0 || h == 0; }
-};
 PixelBox tab_bar_band(const Canvas& canvas, TabStyle style, float x, float y, float scale);
 
 // What an empty list tab says: nothing here yet, or, when the catalogue lists no achievement at

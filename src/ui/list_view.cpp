@@ -76,8 +76,40 @@ void recycle_pixels(PixelArray&& pixels) {
   recycle_canvas(std::move(c));
 }
 
+// The smallest box holding both.
+PixelBox box_union(const PixelBox& a, const PixelBox& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  const int64_t x0 = std::min<int64_t>(a.x, b.x), y0 = std::min<int64_t>(a.y, b.y);
+  const int64_t x1 = std::max<int64_t>(a.x + int64_t{a.w}, b.x + int64_t{b.w});
+  const int64_t y1 = std::max<int64_t>(a.y + int64_t{a.h}, b.y + int64_t{b.h});
+  return PixelBox{static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<uint32_t>(x1 - x0),
+                  static_cast<uint32_t>(y1 - y0)};
+}
+
+// The pixels of [x, x + w) × [y, y + h) with a pixel of edge around, limited to the canvas.
+PixelBox box_around(const Canvas& c, float x, float y, float w, float h) {
+  const float x0 = std::max(0.0f, std::floor(x) - 1), y0 = std::max(0.0f, std::floor(y) - 1);
+  const float x1 = std::min(static_cast<float>(c.width), std::ceil(x + w) + 1);
+  const float y1 = std::min(static_cast<float>(c.height), std::ceil(y + h) + 1);
+  if (!(x1 > x0 && y1 > y0)) return PixelBox{};
+  return PixelBox{static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<uint32_t>(x1 - x0),
+                  static_cast<uint32_t>(y1 - y0)};
+}
+
+// Where a reveal can make the frame differ from its canvas: its cells, with their edges.
+PixelBox reveal_box(const Canvas& c) {
+  if (!c.reveal || c.reveal->columns == 0) return PixelBox{};
+  const Reveal& v = *c.reveal;
+  const size_t rows = (v.progress.size() + v.columns - 1) / v.columns;
+  return box_around(c, v.x0 - 1, v.y0 - 1, static_cast<float>(v.columns) * (v.cell_w + v.column_gap) + 2,
+                    static_cast<float>(rows) * v.row_pitch + 2);
+}
+
 // Draws what moves over the kept page into the frame (as patches); true while any of it still moves.
-bool draw_moving_parts(Canvas& frame, KeptPage& k, ThemeId theme, uint8_t language, const ListView& view, float s) {
+// `drawn` takes in where it drew.
+bool draw_moving_parts(Canvas& frame, KeptPage& k, ThemeId theme, uint8_t language, const ListView& view, float s,
+                       PixelBox& drawn) {
   const PageParts& parts = k.parts;
   const ThemePalette pal = theme_palette(theme);
   bool moving = false;
@@ -95,6 +127,7 @@ bool draw_moving_parts(Canvas& frame, KeptPage& k, ThemeId theme, uint8_t langua
     draw_tab_bar(band, pal, language, parts.counts, view, parts.bar_x - static_cast<float>(parts.band.x) / s,
                  parts.bar_y - static_cast<float>(parts.band.y) / s, parts.bar_width, parts.style, s);
     stamp_layer(frame, band, parts.band.x, parts.band.y);
+    drawn = box_union(drawn, parts.band);
     moving = true;
   }
 
@@ -102,6 +135,7 @@ bool draw_moving_parts(Canvas& frame, KeptPage& k, ThemeId theme, uint8_t langua
     blend_settings_highlight(frame, pal, parts.body_x, parts.body_y, parts.body_w, parts.body_h,
                              view.settings.rows.size(), settings_highlight_at(view), s,
                              view.settings.sel);
+    drawn = box_union(drawn, box_around(frame, parts.body_x, parts.body_y, parts.body_w, parts.body_h));
     moving = moving || settings_highlight_sliding(view);
   }
   // The completion view's share bar grows in after a switch to its tab.
@@ -118,6 +152,7 @@ bool draw_moving_parts(Canvas& frame, KeptPage& k, ThemeId theme, uint8_t langua
       draw_completion_bar(bar, pal, parts.completion_bar, parts.completion_percent, completion_bar_grow(grow_t), s,
                           -static_cast<float>(b.x), -static_cast<float>(b.y));
       stamp_layer(frame, bar, b.x, b.y);
+      drawn = box_union(drawn, b);
       moving = true;
     }
   }
@@ -144,7 +179,9 @@ ListFrame render_list_view(ThemeId theme, uint8_t language, float scale, const P
     k.from.reset();
   }
 
+  bool page_drawn = false;
   if (!k.valid || k.key != key) {
+    page_drawn = true;
     Change change = Change::None;
     if (k.valid && !reopened && k.theme == theme) {
       if (view.tab != k.tab) change = Change::Tab;
@@ -185,7 +222,8 @@ ListFrame render_list_view(ThemeId theme, uint8_t language, float scale, const P
 
   ListFrame f;
   f.canvas = k.page;
-  bool moving = draw_moving_parts(f.canvas, k, theme, language, view, s);
+  PixelBox moved;
+  bool moving = draw_moving_parts(f.canvas, k, theme, language, view, s, moved);
 
   if (k.from) {
     if (k.from->size() == f.canvas.pixel_count() && attach_reveal(f.canvas, theme, view.tab, static_cast<Change>(k.reveal_change), t, s)) {
@@ -207,6 +245,12 @@ ListFrame render_list_view(ThemeId theme, uint8_t language, float scale, const P
     f.canvas.transform = tr;
   }
   f.animating = moving || view.shown_for < kOpenSeconds || t < kChangeSeconds;
+  // Over the same page without a transform, this frame differs from the last one only where either
+  // had something over the page.
+  moved = box_union(moved, reveal_box(f.canvas));
+  if (!page_drawn && !f.canvas.transform && !k.last_transformed) f.changed = box_union(moved, k.last_moving);
+  k.last_moving = moved;
+  k.last_transformed = f.canvas.transform.has_value();
   return f;
 }
 

@@ -50,9 +50,20 @@ class ListIcons {
   virtual const Image* souvenir(uint32_t id) { return nullptr; }
 };
 
+// A box of whole pixels of a canvas.
+struct PixelBox {
+  int32_t x = 0, y = 0;
+  uint32_t w = 0, h = 0;
+  bool empty() const { return w == 0 || h == 0; }
+};
+
 struct ListFrame {
   Canvas canvas;           // the whole view, its opening transform and reveal attached
   bool animating = false;  // something still moves: draw again on the next pass
+  // Set when this frame differs from the frame before it only inside this box (empty: nowhere),
+  // in canvas pixels: the page was not drawn again and only what moves over it changed. None:
+  // anything may have changed.
+  std::optional<PixelBox> changed;
 };
 
 // The whole list view in the theme at the list scale.

@@ -47,8 +47,10 @@ struct PixelRect {
 // over the same rows join. A selection move that changes two rows while a panel beside them fades
 // sends the rows and the panel, not the box around both. Beyond `most` rectangles the last one
 // takes in the rest.
-inline void changed_rects(const uint32_t* before, const uint32_t* after, uint32_t width, uint32_t height,
-                          std::vector<PixelRect>& out, size_t most = 32) {
+// Rows lie `before_stride` and `after_stride` units apart; the rectangles are in the columns and rows
+// given (0, 0 at the first unit of each).
+inline void changed_rects(const uint32_t* before, size_t before_stride, const uint32_t* after, size_t after_stride,
+                          uint32_t width, uint32_t height, std::vector<PixelRect>& out, size_t most = 32) {
   constexpr uint32_t kBlock = 128;
   constexpr uint32_t kGap = 8;  // fewer unchanged rows than this do not part a run (lines of text)
   const size_t first = out.size();
@@ -57,8 +59,8 @@ inline void changed_rects(const uint32_t* before, const uint32_t* after, uint32_
     bool open = false;
     uint32_t last = 0;  // the last changed row of the open run
     for (uint32_t j = 0; j < height; ++j) {
-      const uint32_t* b = before + static_cast<size_t>(j) * width;
-      const uint32_t* a = after + static_cast<size_t>(j) * width;
+      const uint32_t* b = before + static_cast<size_t>(j) * before_stride;
+      const uint32_t* a = after + static_cast<size_t>(j) * after_stride;
       if (std::memcmp(a + bx, b + bx, (ex - bx) * sizeof(uint32_t)) == 0) {
         if (open && j - last > kGap) open = false;
         continue;
@@ -103,6 +105,11 @@ inline void changed_rects(const uint32_t* before, const uint32_t* after, uint32_
     const uint32_t y1 = r.y + r.h > q.y + q.h ? r.y + r.h : q.y + q.h;
     q = PixelRect{x0, y0, x1 - x0, y1 - y0};
   }
+}
+
+inline void changed_rects(const uint32_t* before, const uint32_t* after, uint32_t width, uint32_t height,
+                          std::vector<PixelRect>& out, size_t most = 32) {
+  changed_rects(before, width, after, width, width, height, out, most);
 }
 
 }  // namespace ach

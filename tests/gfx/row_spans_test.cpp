@@ -177,6 +177,22 @@ TEST(HeldRows, DrawingAndFramesEqualAPlainArray) {
       SCOPED_TRACE(op);
       // Output reads what the segments hold without writing them out.
       ASSERT_EQ(first_difference(compose_frame(held), compose_frame(plain), W), "none");
+      {
+        // A box of the frame converted alone is that box of the whole frame, with a reveal too.
+        Canvas shown = held;
+        if (step % 4 == 1) {
+          shown.previous = kept_plain.pixels.size() == shown.pixel_count() ? kept_plain.pixels : plain.pixels;
+          set_reveal(shown, {0.3f, 0.8f, 0.0f, 0.55f}, 2, 10.5f, 6.0f, 60.0f, 15.0f, 19.0f, 4.0f);
+        }
+        const std::vector<uint32_t> whole = compose_frame(shown);
+        const uint32_t x0 = rng() % W, y0 = rng() % H;
+        const uint32_t x1 = std::min(W, x0 + 1 + static_cast<uint32_t>(rng() % 90)), y1 = std::min(H, y0 + 1 + static_cast<uint32_t>(rng() % 30));
+        std::vector<uint32_t> box((x1 - x0) * (y1 - y0), 0xDEADBEEFu);
+        ASSERT_TRUE(compose_frame_region(shown, x0, y0, x1, y1, box.data(), x1 - x0));
+        for (uint32_t j = y0; j < y1; ++j)
+          for (uint32_t i = x0; i < x1; ++i)
+            ASSERT_EQ(box[(j - y0) * (x1 - x0) + (i - x0)], whole[j * W + i]) << i << "," << j;
+      }
       if (step % 8 == 7) {
         Canvas fading = held, fading_plain = plain;
         fading.transform = fading_plain.transform = Transform{0.7f, 0, 3, 1};

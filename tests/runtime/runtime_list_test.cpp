@@ -8,6 +8,7 @@
 
 #include "lang/lang.h"
 #include "gfx/backdrop.h"
+#include "gfx/frame.h"
 #include "runtime/runtime.h"
 #include "ui/list_cache.h"
 #include "runtime_fake_platform.h"
@@ -176,6 +177,7 @@ TEST(RuntimeListWindow, OnlyTheChangedRectanglesArePushed) {
     // Every push of a change, frame by frame until it settles: its bytes, and what the window shows.
     auto follow = [&](std::initializer_list<uint8_t> keys, size_t first_most, size_t most_units) {
       const size_t before = p.pictures.size();
+      const uint64_t boxed = s.list_window.boxed_frames;
       tap(loop, keys);
       for (int i = 0; i < 30; ++i) {
         p.advance(16ms);
@@ -198,6 +200,11 @@ TEST(RuntimeListWindow, OnlyTheChangedRectanglesArePushed) {
         }
       }
       EXPECT_GT(pushes, 0u);
+      EXPECT_GT(s.list_window.boxed_frames, boxed) << "frames over the same page convert their changed box alone";
+      // At rest on a list tab nothing lies over the kept page: the window shows exactly its frame.
+      if (s.list.tab != Tab::Settings) {
+        ASSERT_EQ(p.list_shown, compose_frame(kept_page().page));
+      }
     };
     // A selection move: the two rows at once, then the selected entry's panel fading in (every
     // pixel of the panel's cell changes while it rises).
