@@ -357,3 +357,70 @@ BENCHMARK(BM_OwnKeptPageHit)->Arg(1440)->Arg(2880)->ArgName("client")->Unit(benc
 }  // namespace
 
 BENCHMARK_MAIN();
+
+// ---- frames as the list window sends them ----
+//
+// A change and its animation frame by frame as the runtime converts them: a frame over the same
+// page converts only the box where it can differ (compose_frame_region), a frame with a new page
+// converts whole. Every 24 frames (0.38 s) the change comes again the other way: the own page
+// switches between the All and Locked tabs, the xbox page moves its selection between rows 2 and
+// 3. Beside memcpy of a canvas of the page's size (BM_PageCanvasMemcpy, BM_OwnCanvasMemcpy).
+
+namespace {
+
+void BM_ListChangeFrameAsSent(benchmark::State& state) {
+  static BenchIcons icons;
+  forget_kept_page();
+  const auto theme = static_cast<ThemeId>(state.range(0));
+  const float scale = list_scale(theme, 1.0f, static_cast<float>(state.range(1)), static_cast<float>(state.range(1)) * 0.5625f);
+  const ProgressMap progress = bench_progress();
+  ListView v = bench_view(Tab::All);
+  v.shown_for = 4.9f;
+  v.changed_at = 0.0f;
+  (void)render_list_view(theme, 0, scale, bench_pack(), progress, icons, v);
+  std::vector<uint32_t> whole, band;
+  uint32_t frame = 0;
+  size_t boxed = 0, units = 0;
+  for (auto _ : state) {
+    if (frame % 24 == 0) {
+      const bool other = (frame / 24) % 2 == 0;
+      if (theme == ThemeId::own) {
+        v.previous_tab = static_cast<uint8_t>(v.tab);
+        v.tab = other ? Tab::Locked : Tab::All;
+      } else {
+        v.row = other ? 3 : 2;
+      }
+      v.changed_at = v.tab_changed_at = 5.0f + 0.016f * static_cast<float>(frame);
+    }
+    v.shown_for = 5.0f + 0.016f * static_cast<float>(frame);
+    ++frame;
+    ListFrame f = render_list_view(theme, 0, scale, bench_pack(), progress, icons, v);
+    const uint32_t W = f.canvas.width;
+    if (f.changed && !f.changed->empty()) {
+      const PixelBox& b = *f.changed;
+      band.resize(static_cast<size_t>(b.w) * b.h);
+      if (compose_frame_region(f.canvas, static_cast<uint32_t>(b.x), static_cast<uint32_t>(b.y),
+                               static_cast<uint32_t>(b.x) + b.w, static_cast<uint32_t>(b.y) + b.h, band.data(), b.w)) {
+        ++boxed;
+        units += band.size();
+        benchmark::DoNotOptimize(band.data());
+        continue;
+      }
+    } else if (f.changed) {
+      ++boxed;
+      continue;
+    }
+    compose_frame_into(f.canvas, whole);
+    units += whole.size();
+    benchmark::DoNotOptimize(whole.data());
+    (void)W;
+  }
+  state.counters["boxed"] = benchmark::Counter(static_cast<double>(boxed), benchmark::Counter::kAvgIterations);
+  state.counters["units"] = benchmark::Counter(static_cast<double>(units), benchmark::Counter::kAvgIterations);
+  state.SetLabel(theme_setting_text(theme).data());
+}
+BENCHMARK(BM_ListChangeFrameAsSent)
+    ->Args({0, 1440})->Args({0, 2880})->Args({1, 1440})->Args({1, 2880})->Args({2, 2880})
+    ->ArgNames({"theme", "client"})->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -864,8 +864,29 @@ bool compose_frame_region(const Canvas& c, uint32_t x0, uint32_t y0, uint32_t x1
   row.resize(W);
   if (c.reveal) {
     // As compose_rows does with a reveal: the patched picture C, each row's segments from C, P or
-    // their blend.
-    const Pixel* C = composed_c(c, tl_composed);
+    // their blend. A cell reads C as many rows away as its shift (its content rises from below), so
+    // with patches only the rows within the largest shifts of the box are put together.
+    const Pixel* C = nullptr;
+    if (c.patches.empty()) {
+      C = c.data();
+    } else {
+      float up = 0, down = 0;
+      for (const float w : c.reveal->progress) {
+        const float sh = std::round((1.0f - w) * 12.0f);
+        if (!(std::fabs(sh) <= 1.0e6f)) continue;  // such a cell shows P alone
+        up = std::max(up, sh);
+        down = std::max(down, -sh);
+      }
+      const int64_t r0 = std::max<int64_t>(0, static_cast<int64_t>(y0) - static_cast<int64_t>(up) - 1);
+      const int64_t r1 = std::min<int64_t>(H, static_cast<int64_t>(y1) + static_cast<int64_t>(down) + 1);
+      tl_composed.resize(c.pixel_count());
+      Pixel* scratch = tl_composed.data();
+      c.read_region(0, static_cast<uint32_t>(r0), W, static_cast<uint32_t>(r1), scratch + static_cast<size_t>(r0) * W, W);
+      const size_t lo = static_cast<size_t>(r0) * W, hi = static_cast<size_t>(r1) * W;
+      for (const Patch& p : c.patches)
+        if (p.index >= lo && p.index < hi) scratch[p.index] = p.pixel;
+      C = scratch;
+    }
     const RevealSource R = reveal_source(c, C, tl_reveal);
     for (uint32_t r = y0; r < y1; ++r) {
       uint32_t* dst = out + static_cast<size_t>(r - y0) * stride;

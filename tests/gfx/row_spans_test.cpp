@@ -182,7 +182,8 @@ TEST(HeldRows, DrawingAndFramesEqualAPlainArray) {
         Canvas shown = held;
         if (step % 4 == 1) {
           shown.previous = kept_plain.pixels.size() == shown.pixel_count() ? kept_plain.pixels : plain.pixels;
-          set_reveal(shown, {0.3f, 0.8f, 0.0f, 0.55f}, 2, 10.5f, 6.0f, 60.0f, 15.0f, 19.0f, 4.0f);
+          // Progress below 0 and above 1 as an eased start gives: shifts beyond 12 rows.
+          set_reveal(shown, {0.3f, -2.1f, 0.0f, 1.4f}, 2, 10.5f, 6.0f, 60.0f, 15.0f, 19.0f, 4.0f);
         }
         const std::vector<uint32_t> whole = compose_frame(shown);
         const uint32_t x0 = rng() % W, y0 = rng() % H;
@@ -208,6 +209,33 @@ TEST(HeldRows, DrawingAndFramesEqualAPlainArray) {
       }
     }
     ASSERT_TRUE(same_bytes(held, plain));
+  }
+}
+
+// A box converted alone under a reveal whose cells rise from far below (an eased start goes
+// below 0) and a patched canvas: the rows the cells take their content from count too.
+TEST(HeldRows, ABoxOfARisingRevealIsThatBoxOfTheFrame) {
+  const uint32_t W = 120, H = 90;
+  Canvas c(W, H);
+  c.pixels = noise_pixels(W, H, 5);
+  Canvas before(W, H);
+  before.pixels = noise_pixels(W, H, 6);
+  for (size_t i = 0; i < c.pixel_count(); i += 37) c.patches.push_back(Patch{i, Pixel{0.5f, 0.25f, 0.125f, 0.75f}});
+  c.previous = before.pixels;
+  set_reveal(c, {-2.1f, 0.4f}, 1, 4.0f, 10.0f, 100.0f, 30.0f, 34.0f, 0.0f);
+  Canvas plain = c;  // the whole frame from a copy, so that no scratch of it is left for the boxes
+  plain.pixels = PixelArray(c.pixel_count());
+  std::memcpy(static_cast<void*>(plain.pixels.discard()), c.data(), c.pixel_count() * sizeof(Pixel));
+  const std::vector<uint32_t> whole = compose_frame(plain);
+  for (const uint32_t y0 : {40u, 60u, 10u}) {
+    const uint32_t y1 = y0 + 8, x0 = 3, x1 = 110;
+    std::vector<uint32_t> box((x1 - x0) * (y1 - y0));
+    release_frame_scratch();
+    ASSERT_TRUE(compose_frame_region(c, x0, y0, x1, y1, box.data(), x1 - x0));
+    size_t wrong = 0;
+    for (uint32_t j = y0; j < y1; ++j)
+      for (uint32_t i = x0; i < x1; ++i) wrong += box[(j - y0) * (x1 - x0) + (i - x0)] != whole[j * W + i];
+    EXPECT_EQ(wrong, 0u) << "rows " << y0 << " to " << y1;
   }
 }
 
