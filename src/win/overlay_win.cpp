@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 
 namespace ach {
 namespace {
@@ -231,30 +230,23 @@ PushCount push_count(HWND window) {
 size_t push_picture(HWND window, const uint32_t* pixels, uint32_t width, uint32_t height, int32_t x, int32_t y,
                     uint8_t alpha, HWND insert_after, const std::span<const PixelRect>* changed) {
   if (!window || !pixels || width == 0 || height == 0) return 0;
-  // The parts that go out, limited to the picture; the whole picture without `changed`.
-  PixelRect parts_buf[32];
-  size_t parts = 0;
-  if (!changed) {
-    parts_buf[parts++] = PixelRect{0, 0, width, height};
-  } else {
+  // What goes out, limited to the picture: the whole picture without `changed`, else the box
+  // around the changed rectangles, sent with one update (each update of a layered window costs a
+  // pass over the window's surface in Wine, whatever its dirty rectangle).
+  PixelRect part{0, 0, width, height};
+  if (changed) {
+    uint32_t x0 = width, y0 = height, x1 = 0, y1 = 0;
     for (const PixelRect& r : *changed) {
-      const uint32_t x0 = r.x < width ? r.x : width, y0 = r.y < height ? r.y : height;
-      const PixelRect part{x0, y0, r.w < width - x0 ? r.w : width - x0, r.h < height - y0 ? r.h : height - y0};
-      if (part.empty()) continue;
-      if (parts == std::size(parts_buf)) {  // more than expected: the rest goes with the last one
-        PixelRect& l = parts_buf[parts - 1];
-        const uint32_t lx = std::min(l.x, part.x), ly = std::min(l.y, part.y);
-        const uint32_t rx = std::max(l.x + l.w, part.x + part.w), ry = std::max(l.y + l.h, part.y + part.h);
-        l = PixelRect{lx, ly, rx - lx, ry - ly};
-        continue;
-      }
-      parts_buf[parts++] = part;
+      if (r.empty() || r.x >= width || r.y >= height) continue;
+      x0 = std::min(x0, r.x), y0 = std::min(y0, r.y);
+      x1 = std::max(x1, r.x + std::min(r.w, width - r.x)), y1 = std::max(y1, r.y + std::min(r.h, height - r.y));
     }
-    if (parts == 0) {  // nothing changed: the window keeps its picture and is only placed
+    if (x0 >= x1 || y0 >= y1) {  // nothing changed: the window keeps its picture and is only placed
       SetWindowPos(window, insert_after, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
       count_push(window, 0);
       return 0;
     }
+    part = PixelRect{x0, y0, x1 - x0, y1 - y0};
   }
   HDC dc = CreateCompatibleDC(nullptr);  // compatible with the screen
   if (!dc) return 0;
@@ -272,21 +264,17 @@ size_t push_picture(HWND window, const uint32_t* pixels, uint32_t width, uint32_
     DeleteDC(dc);
     return 0;
   }
-  // Only the parts that go out are copied: the rest of the bitmap is never read.
+  // Only the part that goes out is copied: the rest of the bitmap is never read.
   auto* out = static_cast<uint32_t*>(bits);
-  size_t bytes = 0;
-  for (size_t k = 0; k < parts; ++k) {
-    const PixelRect& part = parts_buf[k];
-    if (part.x == 0 && part.w == width) {
-      std::memcpy(out + static_cast<size_t>(part.y) * width, pixels + static_cast<size_t>(part.y) * width,
-                  static_cast<size_t>(width) * part.h * 4);
-    } else {
-      for (uint32_t j = part.y; j < part.y + part.h; ++j)
-        std::memcpy(out + static_cast<size_t>(j) * width + part.x, pixels + static_cast<size_t>(j) * width + part.x,
-                    static_cast<size_t>(part.w) * 4);
-    }
-    bytes += static_cast<size_t>(part.w) * part.h * 4;
+  if (part.x == 0 && part.w == width) {
+    std::memcpy(out + static_cast<size_t>(part.y) * width, pixels + static_cast<size_t>(part.y) * width,
+                static_cast<size_t>(width) * part.h * 4);
+  } else {
+    for (uint32_t j = part.y; j < part.y + part.h; ++j)
+      std::memcpy(out + static_cast<size_t>(j) * width + part.x, pixels + static_cast<size_t>(j) * width + part.x,
+                  static_cast<size_t>(part.w) * 4);
   }
+  const size_t bytes = static_cast<size_t>(part.w) * part.h * 4;
   HGDIOBJ old = SelectObject(dc, bitmap);
 
   POINT dst{x, y};
@@ -294,22 +282,19 @@ size_t push_picture(HWND window, const uint32_t* pixels, uint32_t width, uint32_
   POINT src{0, 0};
   BLENDFUNCTION blend{AC_SRC_OVER, 0, alpha, AC_SRC_ALPHA};
   if (changed) {
-    // The layered window keeps its picture outside each dirty rectangle.
-    for (size_t k = 0; k < parts; ++k) {
-      const PixelRect& part = parts_buf[k];
-      const RECT dirty{static_cast<LONG>(part.x), static_cast<LONG>(part.y), static_cast<LONG>(part.x + part.w),
-                       static_cast<LONG>(part.y + part.h)};
-      UPDATELAYEREDWINDOWINFO ulw{};
-      ulw.cbSize = sizeof ulw;
-      ulw.pptDst = &dst;
-      ulw.psize = &size;
-      ulw.hdcSrc = dc;
-      ulw.pptSrc = &src;
-      ulw.pblend = &blend;
-      ulw.dwFlags = ULW_ALPHA;
-      ulw.prcDirty = &dirty;
-      UpdateLayeredWindowIndirect(window, &ulw);
-    }
+    // The layered window keeps its picture outside the dirty rectangle.
+    const RECT dirty{static_cast<LONG>(part.x), static_cast<LONG>(part.y), static_cast<LONG>(part.x + part.w),
+                     static_cast<LONG>(part.y + part.h)};
+    UPDATELAYEREDWINDOWINFO ulw{};
+    ulw.cbSize = sizeof ulw;
+    ulw.pptDst = &dst;
+    ulw.psize = &size;
+    ulw.hdcSrc = dc;
+    ulw.pptSrc = &src;
+    ulw.pblend = &blend;
+    ulw.dwFlags = ULW_ALPHA;
+    ulw.prcDirty = &dirty;
+    UpdateLayeredWindowIndirect(window, &ulw);
   } else {
     UpdateLayeredWindow(window, nullptr, &dst, &size, dc, &src, 0, &blend, ULW_ALPHA);
   }

@@ -55,9 +55,9 @@ void restore_other_overlay(HWND window);
 // Shows a premultiplied BGRA picture (rows top to bottom) at screen position (x, y) with the
 // constant alpha, placed in the z-order after `insert_after` (HWND_TOPMOST or the toast window).
 // A failed bitmap leaves the window's previous picture. With `changed`, the window already shows
-// this picture outside those rectangles (same place, same size): only they are copied and updated
-// (the layered window's dirty rectangle), and none only places the window. Returns the picture
-// bytes sent.
+// this picture outside those rectangles (same place, same size): only the box around them is
+// copied and updated (the layered window's dirty rectangle, one update), and none only places the
+// window. Returns the picture bytes sent.
 size_t push_picture(HWND window, const uint32_t* pixels, uint32_t width, uint32_t height, int32_t x, int32_t y,
                     uint8_t alpha, HWND insert_after, const std::span<const PixelRect>* changed = nullptr);
 

@@ -173,20 +173,21 @@ COLORREF painted(int x, int y, COLORREF want) {
   return seen;
 }
 
-// A push of changed rectangles sends them alone: the window keeps its picture around them, and
-// the bytes counted are the rectangles'.
-TEST_F(OverlayWindowsTest, APartialPushChangesOnlyItsRectangles) {
+// A push of changed rectangles sends the box around them alone: the window keeps its picture
+// outside it, and the bytes counted are the box's.
+TEST_F(OverlayWindowsTest, APartialPushChangesOnlyTheBoxAroundItsRectangles) {
   std::vector<uint32_t> blue(64 * 32, 0xFF0000C0u), red(64 * 32, 0xFFC00000u);
   EXPECT_EQ(push_picture(windows_.list, blue.data(), 64, 32, 500, 300, 255, HWND_TOPMOST), 64u * 32u * 4u);
   ASSERT_EQ(painted(520, 310, RGB(0, 0, 0xC0)), RGB(0, 0, 0xC0));
   const std::vector<PixelRect> rects{{8, 4, 16, 8}, {40, 20, 10, 6}};
   const std::span<const PixelRect> changed(rects);
-  EXPECT_EQ(push_picture(windows_.list, red.data(), 64, 32, 500, 300, 255, HWND_TOPMOST, &changed),
-            (16u * 8u + 10u * 6u) * 4u);
-  EXPECT_EQ(push_count(windows_.list).last_bytes, (16u * 8u + 10u * 6u) * 4u);
+  // The box: columns 8 to 50, rows 4 to 26.
+  EXPECT_EQ(push_picture(windows_.list, red.data(), 64, 32, 500, 300, 255, HWND_TOPMOST, &changed), 42u * 22u * 4u);
+  EXPECT_EQ(push_count(windows_.list).last_bytes, 42u * 22u * 4u);
   EXPECT_EQ(painted(512, 306, RGB(0xC0, 0, 0)), RGB(0xC0, 0, 0));  // inside the first
   EXPECT_EQ(painted(545, 323, RGB(0xC0, 0, 0)), RGB(0xC0, 0, 0));  // inside the second
-  EXPECT_EQ(painted(530, 310, RGB(0, 0, 0xC0)), RGB(0, 0, 0xC0));  // between them: kept
+  EXPECT_EQ(painted(504, 329, RGB(0, 0, 0xC0)), RGB(0, 0, 0xC0));  // outside the box: kept
+  EXPECT_EQ(painted(555, 302, RGB(0, 0, 0xC0)), RGB(0, 0, 0xC0));
   // Nothing changed: nothing sent, the picture stays.
   const std::span<const PixelRect> none;
   EXPECT_EQ(push_picture(windows_.list, blue.data(), 64, 32, 500, 300, 255, HWND_TOPMOST, &none), 0u);
