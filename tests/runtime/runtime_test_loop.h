@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "../temp_root.h"
 #include "runtime/runtime.h"
 #include "runtime_fake_platform.h"
 
 namespace ach::test {
 
 inline std::filesystem::path fresh_folder(const std::string& name) {
-  std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / ("ach_runtime_" + name);
+  static const std::filesystem::path root = make_temp_root("ach_runtime_");
+  std::filesystem::path dir = root / name;
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
   std::filesystem::create_directories(dir);

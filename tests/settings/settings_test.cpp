@@ -5,6 +5,8 @@
 #include <fstream>
 #include <random>
 
+#include "../temp_root.h"
+
 #ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
@@ -12,6 +14,13 @@
 
 namespace ach {
 namespace {
+
+// The tests' folders live in one folder of this process's own, so two builds testing at once never
+// share them.
+const std::filesystem::path& settings_test_root() {
+  static const std::filesystem::path root = test::make_temp_root("ach_settings_");
+  return root;
+}
 
 const char kDefaultFile[] =
     "; Achievements for quon. Also changed in the game: open the list, then Settings.\n"
@@ -267,7 +276,7 @@ TEST(SettingsChange, RowsStepAndWrap) {
 
 TEST(SettingsFile, LoadAndWriteInTheDataFolder) {
   namespace fs = std::filesystem;
-  fs::path dir = fs::path(testing::TempDir()) / "ach_settings_folder";
+  fs::path dir = settings_test_root() / "folder";
   std::error_code ec;
   fs::remove_all(dir, ec);
   fs::create_directories(dir);
@@ -301,7 +310,7 @@ TEST(SettingsFile, LoadAndWriteInTheDataFolder) {
 // the file that was there whole: the next start still finds the player's theme, key and pad.
 TEST(SettingsFile, AWriteCutShortKeepsTheOldFileWhole) {
   namespace fs = std::filesystem;
-  fs::path dir = fs::path(testing::TempDir()) / "ach_settings_cut";
+  fs::path dir = settings_test_root() / "cut";
   std::error_code ec;
   fs::remove_all(dir, ec);
   fs::create_directories(dir);

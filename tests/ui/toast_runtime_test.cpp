@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "../runtime/runtime_fake_platform.h"
+#include "../temp_root.h"
 #include "runtime/runtime.h"
 #include "skin/theme.h"
 #include "ui/toast.h"
@@ -42,7 +43,8 @@ struct ToastLoop {
   std::optional<RuntimeState> state;
 
   explicit ToastLoop(const std::string& name, const std::string& config, const std::string& progress = "") {
-    fs::path dir = fs::path(testing::TempDir()) / ("ach_toast_" + name);
+    static const fs::path root = test::make_temp_root("ach_toast_");
+    fs::path dir = root / name;
     std::error_code ec;
     fs::remove_all(dir, ec);
     fs::create_directories(dir);
