@@ -15,20 +15,14 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-build="${ACH_MEASURE_BUILD:-build/win64}"
-case "$build" in /*) ;; *) build="$root/$build" ;; esac
-
-echo "== building ($build)"
-cmake --preset win64 -B "$build" >/dev/null
-cmake --build "$build" -j "${ACH_JOBS:-$(nproc)}" --target achievements standin_game standin_http >/dev/null
+source "$root/scripts/measure-common.sh"
+measure_build
 
 out="$root/out/passes"
 game="$out/game"
 data="$out/data"
 rm -rf "$out"
-mkdir -p "$game/mods/achievements" "$data"
-cp "$build/tools/standin/game.exe" "$build/tools/standin/libHttpClient.GDK.dll" "$game/"
-cp "$build/dll/achievements.dll" "$game/mods/achievements/"
+measure_game_folder "$game" "$data"
 printf '# id percent unlocked_unix\n' > "$data/progress.txt"
 printf 'theme = own\ntoast_seconds = 5.5\nsound = on\nvolume = 80\n' > "$data/config.ini"
 {
@@ -45,31 +39,9 @@ printf 'theme = own\ntoast_seconds = 5.5\nsound = on\nvolume = 80\n' > "$data/co
   echo "quit"
 } > "$game/script.txt"
 
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
-trap cleanup EXIT
-own_display=""
-if [ -z "${DISPLAY:-}" ]; then
-  n=90
-  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$out/xvfb.txt" 2>&1 &
-  pids+=($!)
-  export DISPLAY=":$n"
-  own_display=":$n"
-  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-  [ -e "/tmp/.X11-unix/X$n" ] || { echo "Xvfb did not start (see $out/xvfb.txt)"; exit 1; }
-fi
-export ACH_WINEPREFIX="${ACH_WINEPREFIX:-$build/wineprefix}"
-timeout -k 10 600 bash scripts/wine-setup "$ACH_WINEPREFIX" || echo "(wine-setup did not finish cleanly)"
-if [ -n "$own_display" ]; then
-  cleanup() {
-    WINEPREFIX="$ACH_WINEPREFIX" timeout 20 wineserver -k 2>/dev/null || true
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  }
-fi
-win_data=$(WINEPREFIX="$ACH_WINEPREFIX" WINEDEBUG=-all timeout 60 winepath -w "$data" 2>/dev/null | tr -d '\r' || true)
-[ -n "$win_data" ] || win_data="Z:$(printf '%s' "$data" | tr '/' '\\')"
-export ACH_DIR="$win_data"
+measure_wine "$out" 1920x1080
+ACH_DIR=$(measure_win_path "$data")
+export ACH_DIR
 export STANDIN_PLAYER_STALL_MS="${ACH_MEASURE_STALL:-40,20}"
 
 echo "== running the stand-in game: five toasts"

@@ -20,24 +20,19 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-build="${ACH_MEASURE_BUILD:-build/win64}"
-case "$build" in /*) ;; *) build="$root/$build" ;; esac
 idle_ms="${ACH_MEASURE_IDLE_MS:-10000}"
 toast_ms="${ACH_MEASURE_TOAST_MS:-7000}"
 list_ms="${ACH_MEASURE_LIST_MS:-10000}"
 scroll_ms="${ACH_MEASURE_SCROLL_MS:-10000}"
 
-echo "== building ($build)"
-cmake --preset win64 -B "$build" >/dev/null
-cmake --build "$build" -j "${ACH_JOBS:-$(nproc)}" --target achievements standin_game standin_http >/dev/null
+source "$root/scripts/measure-common.sh"
+measure_build
 
 out="$root/out/cpu"
 game="$out/game"
 data="$out/data"
 rm -rf "$out"
-mkdir -p "$game/mods/achievements" "$data"
-cp "$build/tools/standin/game.exe" "$build/tools/standin/libHttpClient.GDK.dll" "$game/"
-cp "$build/dll/achievements.dll" "$game/mods/achievements/"
+measure_game_folder "$game" "$data"
 # A returning player, so the unlock gets its toast (a first run imports quietly).
 printf '# id percent unlocked_unix\n' > "$data/progress.txt"
 printf 'theme = own\ntoast_seconds = 5.5\n' > "$data/config.ini"
@@ -68,39 +63,9 @@ wait 300
 quit
 EOF
 
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-}
-trap cleanup EXIT
-
-own_display=""
-if [ -z "${DISPLAY:-}" ]; then
-  n=90
-  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 3000x1700x24 -nolisten tcp >"$out/xvfb.txt" 2>&1 &
-  pids+=($!)
-  export DISPLAY=":$n"
-  own_display=":$n"
-  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-  [ -e "/tmp/.X11-unix/X$n" ] || { echo "Xvfb did not start (see $out/xvfb.txt)"; exit 1; }
-  echo "== Xvfb on $DISPLAY"
-fi
-
-export ACH_WINEPREFIX="${ACH_WINEPREFIX:-$build/wineprefix}"
-timeout -k 10 600 bash scripts/wine-setup "$ACH_WINEPREFIX" || echo "(wine-setup did not finish cleanly)"
-if [ -n "$own_display" ]; then
-  # Wine's desktop process is tied to the display it started on: end the prefix's wineserver with
-  # our own Xvfb, or later runs in the prefix cannot open windows.
-  cleanup() {
-    WINEPREFIX="$ACH_WINEPREFIX" timeout 20 wineserver -k 2>/dev/null || true
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  }
-fi
-
-win_data=$(WINEPREFIX="$ACH_WINEPREFIX" WINEDEBUG=-all timeout 60 winepath -w "$data" 2>/dev/null | tr -d '\r' || true)
-[ -n "$win_data" ] || win_data="Z:$(printf '%s' "$data" | tr '/' '\\')"
-export ACH_DIR="$win_data"
+measure_wine "$out" 3000x1700
+ACH_DIR=$(measure_win_path "$data")
+export ACH_DIR
 
 echo "== running the stand-in game: ${idle_ms} ms idle, ${toast_ms} ms from one unlock, ${list_ms} ms with the list open"
 rc=0
@@ -187,8 +152,7 @@ presses=$(( scroll_ms * 8 / 1000 ))
   echo "memory closed"
   echo "quit"
 } > "$sgame/script.txt"
-win_sdata=$(WINEPREFIX="$ACH_WINEPREFIX" WINEDEBUG=-all timeout 60 winepath -w "$sdata" 2>/dev/null | tr -d '\r' || true)
-[ -n "$win_sdata" ] || win_sdata="Z:$(printf '%s' "$sdata" | tr '/' '\\')"
+win_sdata=$(measure_win_path "$sdata")
 echo "== running the stand-in game at 2880 x 1620, xbox look: the list scrolled for ${scroll_ms} ms, $presses presses"
 rc=0
 (cd "$sgame" && ACH_DIR="$win_sdata" timeout -k 10 $(( scroll_ms / 1000 + 120 )) "$root/scripts/wine-run" game.exe script.txt) \

@@ -10,37 +10,19 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-build="${ACH_MEASURE_BUILD:-build/win64}"
-case "$build" in /*) ;; *) build="$root/$build" ;; esac
-echo "== building ($build)"
-cmake --preset win64 -B "$build" >/dev/null
-cmake --build "$build" -j "${ACH_JOBS:-$(nproc)}" --target achievements standin_game standin_http >/dev/null
+source "$root/scripts/measure-common.sh"
+measure_build
 
 out="$root/out/souvenir-times"
 rm -rf "$out"
 mkdir -p "$out"
-pids=()
-cleanup() {
-  [ -n "${ACH_WINEPREFIX:-}" ] && WINEPREFIX="$ACH_WINEPREFIX" timeout 20 wineserver -k 2>/dev/null || true
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-}
-trap cleanup EXIT
-n=90
-while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 3900x2300x24 -nolisten tcp >"$out/xvfb.txt" 2>&1 &
-pids+=($!)
-export DISPLAY=":$n"
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-export ACH_WINEPREFIX="${ACH_WINEPREFIX:-$build/wineprefix}"
-timeout -k 10 600 bash scripts/wine-setup "$ACH_WINEPREFIX" || echo "(wine-setup did not finish cleanly)"
+measure_wine "$out" 3900x2300 own
 
 echo "== runtime passes (microseconds): size, screenshots, stretch, passes, longest, mean, over 16 ms"
 for size in 1920x1080 3840x2160; do
   for shots in on off; do
     run="$out/$size-$shots"
-    mkdir -p "$run/game/mods/achievements" "$run/data"
-    cp "$build/tools/standin/game.exe" "$build/tools/standin/libHttpClient.GDK.dll" "$run/game/"
-    cp "$build/dll/achievements.dll" "$run/game/mods/achievements/"
+    measure_game_folder "$run/game" "$run/data"
     printf '# id percent unlocked_unix\n1 100 1700000000\n' > "$run/data/progress.txt"
     printf 'theme = own\nsound = off\nscreenshots = %s\n' "$shots" > "$run/data/config.ini"
     {
@@ -55,8 +37,7 @@ for size in 1920x1080 3840x2160; do
       done
       echo "quit"
     } > "$run/game/script.txt"
-    win_data=$(WINEPREFIX="$ACH_WINEPREFIX" WINEDEBUG=-all timeout 60 winepath -w "$run/data" 2>/dev/null | tr -d '\r' || true)
-    [ -n "$win_data" ] || win_data="Z:$(printf '%s' "$run/data" | tr '/' '\\')"
+    win_data=$(measure_win_path "$run/data")
     (cd "$run/game" && ACH_DIR="$win_data" STANDIN_SIZE="$size" timeout -k 10 150 "$root/scripts/wine-run" game.exe script.txt) \
       >"$run/wine.txt" 2>&1 </dev/null || echo "(the game at $size, screenshots $shots, ended with $?)"
     awk -v size="$size" -v shots="$shots" '$1 == "passes" && $3 == "count" && $2 ~ /^toast/ {
