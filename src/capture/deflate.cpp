@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
+
+#include "base/bytes.h"
 
 namespace ach {
 namespace {
@@ -60,17 +61,6 @@ struct Tables {
 const Tables& tables() {
   static const Tables t;
   return t;
-}
-
-inline uint32_t load32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-inline uint64_t load64(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
 }
 
 inline uint32_t hash3(const uint8_t* p) { return ((load32(p) & 0xFFFFFFu) * 0x9E3779B1u) >> (32 - kHashBits); }

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "base/bytes.h"
 #include "base/utf.h"
 
 namespace ach {
@@ -17,12 +18,6 @@ constexpr size_t kTitleOffset = 40;
 constexpr size_t kTitleUnits = 128;
 constexpr size_t kShareOffset = 344;
 constexpr size_t kCheckOffset = 352;
-
-uint32_t load32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
 
 // Calls f for each sub-folder in listing order; a folder that cannot be listed has none, and a
 // listing that fails halfway ends there.

@@ -4,8 +4,9 @@
 #include <array>
 #include <bit>
 #include <bitset>
-#include <cstring>
 #include <limits>
+
+#include "base/bytes.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -22,18 +23,6 @@ constexpr uint64_t kNone = std::numeric_limits<uint64_t>::max();
 // of these budgets; once one runs out, the region's decoding ends with what it has found.
 constexpr uint64_t kSearchBudget = uint64_t{1} << 25;  // blocks looked at while linking chains
 constexpr uint64_t kEntryBudget = uint64_t{1} << 21;   // chain entries looked at
-
-inline uint32_t load32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
-inline uint64_t load64(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
 
 struct Block {
   uint64_t slot = 0;
