@@ -127,8 +127,9 @@ TEST(SouvenirsInGame, NoneForAQuietImportATestNotificationOrWithScreenshotsOff) 
                       "\nwait 2500\nquit\n");
     ASSERT_TRUE(game.run(game.default_env()).finished()) << c.what;
     EXPECT_TRUE(logged(game, c.sign)) << c.what << "\n" << game.log();
-    if (std::string(c.what) != "quiet import")
+    if (!quiet) {
       EXPECT_EQ(game.record().find("missed"), std::string::npos) << c.what << ": a toast showed\n" << game.record();
+    }
     EXPECT_TRUE(souvenirs(game).empty()) << c.what;
   }
 }
