@@ -89,6 +89,7 @@ void open_list(ListState& s, const ListContext& c, ListUpdate& out, Instant now)
 void close_list(ListState& s, ListUpdate& out) {
   s.open = false;
   s.pad_chord_roll.reset();
+  s.held_settings_press.reset();
   s.note.reset();
   s.reset_armed.reset();
   drop_captures(s);
@@ -306,6 +307,39 @@ void follow_pad_chord_roll(ListState& s, const ListInputs& in, const Edges& edge
   if ((in.before.pad() & chord) == 0) s.pad_chord_roll = PadChordRoll{in.now, place_of(s)};
 }
 
+constexpr PadButtons kSettingsActingButtons = pad::Left | pad::Right | pad::A;
+
+// A held settings press whose wait is over acts now, as a press of its own on this pass.
+void release_held_settings_press(ListState& s, const ListInputs& in, const ListContext& c, ListUpdate& out) {
+  const PadButtons buttons = s.held_settings_press->buttons;
+  s.held_settings_press.reset();
+  if (!s.open || s.tab != Tab::Settings || s.capturing()) return;
+  ListInputs held = in;
+  held.before = in.now_down;
+  held.now_down.xinput = static_cast<PadButtons>(held.now_down.xinput | buttons);
+  held.before.xinput = static_cast<PadButtons>(held.now_down.xinput & ~buttons);
+  held.before.playstation = static_cast<PadButtons>(held.now_down.playstation & ~buttons);
+  ListUpdate early;
+  step_settings(s, held, Edges{held}, c, early);
+  out.redraw |= early.redraw;
+  out.held_change = early.change;
+  out.test_notification |= early.test_notification;
+  out.reset |= early.reset;
+  out.restore |= early.restore;
+}
+
+// The pass's Settings input with the acting buttons that roll in as part of the pad chord held back.
+ListInputs hold_back_chord_presses(ListState& s, const ListInputs& in, PadButtons chord) {
+  const PadButtons pressed = in.now_down.pad() & ~in.before.pad() & chord & kSettingsActingButtons;
+  if (!s.pad_chord_roll || pressed == 0) return in;
+  if (!s.held_settings_press) s.held_settings_press = HeldSettingsPress{in.now, 0};
+  s.held_settings_press->buttons = static_cast<PadButtons>(s.held_settings_press->buttons | pressed);
+  ListInputs rest = in;
+  rest.before.xinput = static_cast<PadButtons>(rest.before.xinput | pressed);
+  rest.before.playstation = static_cast<PadButtons>(rest.before.playstation | pressed);
+  return rest;
+}
+
 }  // namespace
 
 uint32_t rows_per_page(ThemeId theme) { return theme == ThemeId::own ? 16 : 10; }
@@ -349,6 +383,13 @@ ListUpdate update_list(ListState& s, const ListInputs& in, const ListContext& c)
 
   update_hint(s, edge, chord_fires, out);
   follow_pad_chord_roll(s, in, edge, c.settings.pad);
+  if (s.held_settings_press) {
+    if (fires && s.open) {
+      s.held_settings_press.reset();  // its button was part of the chord that closes the list
+    } else if (!s.pad_chord_roll || in.now - s.held_settings_press->at > kPadChordRollWindow || !in.focused) {
+      release_held_settings_press(s, in, c, out);
+    }
+  }
 
   if (s.open && !in.focused) {
     // Also ends a capture: with the game in the background every key reads as released, which
@@ -377,7 +418,8 @@ ListUpdate update_list(ListState& s, const ListInputs& in, const ListContext& c)
     } else if (edge.key(vk::Tab) || (edge.pad(pad::RB) && !lb_down)) {
       switch_tab(s, out, +1);
     } else if (s.tab == Tab::Settings) {
-      step_settings(s, in, edge, c, out);
+      const ListInputs rest = hold_back_chord_presses(s, in, c.settings.pad);
+      step_settings(s, rest, Edges{rest}, c, out);
     } else {
       step_paging(s, edge, c, out);
     }

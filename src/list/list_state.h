@@ -77,6 +77,15 @@ struct PadChordRoll {
   ListPlace place;  // the place before that pass
 };
 
+// On Settings, Left, Right and A change a value or act at once, which no place put back would undo.
+// When one of them is a button of a custom pad chord and goes down while the chord rolls in, it
+// waits here: the chord closing the list drops it; the roll ending otherwise (the button let go,
+// another press, the roll window over) lets it act on that pass.
+struct HeldSettingsPress {
+  Instant at{};
+  PadButtons buttons = 0;
+};
+
 struct ListState {
   bool open = false;
   Tab tab = Tab::All;
@@ -100,6 +109,7 @@ struct ListState {
   InputSnapshot hold_latched;
   // While the buttons of the pad chord go down one by one: where the list was before the first.
   std::optional<PadChordRoll> pad_chord_roll;
+  std::optional<HeldSettingsPress> held_settings_press;
 
   // Bookkeeping between passes.
   bool chord_was_held = false;
@@ -144,7 +154,10 @@ struct ListUpdate {
   bool redraw = false;  // something the list shows changed
   bool opened = false;
   bool closed = false;
-  std::optional<SettingsChange> change;  // to apply through apply_change
+  // To apply through apply_change, held_change first: a press that waited for the pad chord (see
+  // HeldSettingsPress) acting on the pass of a new press of its own.
+  std::optional<SettingsChange> held_change;
+  std::optional<SettingsChange> change;
   bool test_notification = false;        // the TestNotification row was activated
   bool reset = false;                    // the second press of Reset: clear progress now
   bool restore = false;

@@ -229,9 +229,11 @@ void step_list(RuntimeState& s, RuntimePlatform& p, Instant now) {
       update_list(s.list, in, ListContext{s.settings, s.language, s.catalogue, s.progress, s.list_items_changed});
   s.list_items_changed = false;  // what follows below sets it again for the next pass
   if (u.redraw) s.redraw = true;
-  if (u.change && apply_settings_change(s, p, u.change->row, u.change->delta) && row_change_previews(u.change->row)) {
-    queue_preview_toast(s);
-    drop_current_toast(s);
+  for (const std::optional<SettingsChange>& change : {u.held_change, u.change}) {
+    if (change && apply_settings_change(s, p, change->row, change->delta) && row_change_previews(change->row)) {
+      queue_preview_toast(s);
+      drop_current_toast(s);
+    }
   }
   if (u.test_notification) {
     queue_preview_toast(s);

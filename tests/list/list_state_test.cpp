@@ -430,6 +430,56 @@ TEST(ListSettings, SelectionWrapsAndValueKeysGiveTheChange) {
   EXPECT_FALSE(row_change_previews(SettingsRow::Hidden));
 }
 
+// A custom pad chord may hold Left, Right or A, which act on Settings at once. While such a button
+// is rolling in as part of the chord it waits: the chord closing the list drops it; let go, held
+// past the roll window or followed by another press, it acts then, once.
+TEST(ListSettings, AValueButtonRollingInAsPartOfThePadChordWaitsAndIsDroppedWhenTheChordCloses) {
+  constexpr PadButtons LB = pad::LB, Left = pad::Left, Right = pad::Right, A = pad::A;
+  struct Pass {
+    PadButtons pads;
+    int repeat;  // passes of 40 ms with these buttons down
+  };
+  struct Case {
+    const char* what;
+    PadChord chord;
+    SettingsRow row;
+    std::vector<Pass> passes;
+    std::vector<int> acted_on;  // passes (counted from 0) that give the change or the test toast
+    bool open_after;
+  } cases[] = {
+      {"Left, then LB: closed, nothing changed", LB | Left, SettingsRow::Volume, {{Left, 2}, {Left | LB, 1}, {0, 2}}, {}, false},
+      {"Left alone, let go: changed as it is let go", LB | Left, SettingsRow::Volume, {{Left, 3}, {0, 2}}, {3}, true},
+      {"Left held past the window: changed then, once", LB | Left, SettingsRow::Volume, {{Left, 16}, {Left | LB, 1}}, {13}, false},
+      {"Left, then Right from outside the chord: both act", LB | Left, SettingsRow::Volume, {{Left, 1}, {Left | Right, 1}, {0, 1}}, {1, 1}, true},
+      {"Right is not in the chord: at once", LB | Left, SettingsRow::Volume, {{Right, 1}, {0, 1}}, {0}, true},
+      {"A on Test notification, then LB: no test toast", LB | A, SettingsRow::TestNotification, {{A, 2}, {A | LB, 1}, {0, 1}}, {}, false},
+      {"A on Test notification alone: the toast as it is let go", LB | A, SettingsRow::TestNotification, {{A, 2}, {0, 1}}, {2}, true},
+      {"the default chord: Left acts at once", kDefaultPadChord, SettingsRow::Volume, {{Left, 1}, {0, 1}}, {0}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Machine m;
+    m.settings.pad = c.chord;
+    m.open();
+    m.go_to_settings_row(c.row);
+    std::vector<int> acted;
+    int pass = 0;
+    for (const Pass& p : c.passes) {
+      for (int r = 0; r < p.repeat; ++r, ++pass) {
+        const ListUpdate u = m.step({}, p.pads);
+        for (const auto& change : {u.held_change, u.change}) {
+          if (!change) continue;
+          acted.push_back(pass);
+          EXPECT_EQ(change->row, c.row);
+        }
+        if (u.test_notification) acted.push_back(pass);
+      }
+    }
+    EXPECT_EQ(acted, c.acted_on);
+    EXPECT_EQ(m.state.open, c.open_after);
+  }
+}
+
 TEST(ListSettings, ActionRowsAskTheRuntime) {
   Machine m;
   m.open();

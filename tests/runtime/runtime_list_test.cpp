@@ -286,6 +286,35 @@ TEST(RuntimeListSettings, AThemeChangeIsAppliedAndShowsAPreviewAtOnce) {
   EXPECT_EQ(s.toast_queue.front().kind, ToastRequest::Preview);
 }
 
+// A value button of a custom pad chord that waited for the chord acts, and is saved, when let go;
+// when the chord closes the list instead, nothing changed.
+TEST(RuntimeListSettings, AValueButtonOfThePadChordActsWhenLetGoAndNotWhenTheChordCloses) {
+  Loop loop("list_pad_chord_value", kThreeUnlocked);
+  RuntimeState& s = loop.start();
+  auto& p = loop.platform;
+  s.settings.pad = pad::LB | pad::Left;
+  open_settings_row(loop, SettingsRow::Volume);
+  const auto volume = s.settings.volume;
+  p.pads.xinput = pad::Left;
+  loop.pass();
+  EXPECT_EQ(s.settings.volume, volume);
+  p.pads.xinput = 0;
+  loop.pass();
+  EXPECT_LT(s.settings.volume, volume);
+  EXPECT_EQ(parse_settings(read_all(loop.folder / "config.ini")).volume, s.settings.volume);
+
+  const auto lowered = s.settings.volume;
+  p.pads.xinput = pad::Left;
+  loop.pass();
+  p.pads.xinput = pad::Left | pad::LB;
+  loop.pass();
+  EXPECT_FALSE(s.list.open);
+  p.pads.xinput = 0;
+  loop.pass();
+  EXPECT_EQ(s.settings.volume, lowered);
+  EXPECT_EQ(parse_settings(read_all(loop.folder / "config.ini")).volume, lowered);
+}
+
 // Only a change that took effect on a row the toast shows brings a preview, and only that drops
 // the unlock toast on screen.
 TEST(RuntimeListSettings, PreviewOnlyForAChangeOfARowTheToastShows) {
