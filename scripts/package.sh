@@ -17,6 +17,11 @@ version=$(sed -n 's/^project(achievements VERSION \([0-9][0-9.]*\) .*/\1/p' CMak
 top=$(sed -n 's/^## \([^ ]*\).*/\1/p' CHANGELOG.md | head -1)
 [ "$top" = "$version" ] || { echo "package: CHANGELOG.md's first entry is '$top', the version is $version" >&2; exit 1; }
 
+# The time of the last commit stands for "when": the linker writes it as the DLL's link time and every
+# file of the zip carries it, so the same sources give the same zip, byte for byte.
+stamp=$(git log -1 --format=%ct 2>/dev/null || date +%s)
+export SOURCE_DATE_EPOCH=$stamp
+
 echo "== release build $version"
 # From a clean build, so that nothing a former build left can reach the player.
 cmake --fresh --preset release >/dev/null
@@ -53,9 +58,8 @@ cp LICENSE CHANGELOG.md "$stage/"
 mkdir -p "$stage/examples"
 cp -r examples/pack "$stage/examples/pack"
 
-# Every file carries the time of the last commit and the names are sorted, so the zip's listing does
-# not depend on when it was made (the DLL itself still holds its link time).
-stamp=$(git log -1 --format=%ct 2>/dev/null || date +%s)
+# Every file carries the time of the last commit and the names are sorted, so the zip does not
+# depend on when or in which order it was made.
 find "$stage" -exec touch -h -d "@$stamp" {} +
 zip_name=achievements-$version-win64.zip
 (cd "$stage" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | TZ=UTC zip -q -X -D "$dist/$zip_name" -@)
