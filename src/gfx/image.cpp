@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gfx/row_spans.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -20,126 +22,171 @@ const ByteFloats kByte;
 
 typedef float Vec4 __attribute__((vector_size(16)));
 
-// round_rect_coverage for a square, inlined into the pixel loop: the same expression, so the
-// same results.
-inline float square_coverage(float px, float py, float x, float y, float s, float r) {
-  const float qx = std::fabs(px - (x + s * 0.5f)) - (s * 0.5f - r);
-  const float qy = std::fabs(py - (y + s * 0.5f)) - (s * 0.5f - r);
-  const float D = (qx <= 0.0f || qy <= 0.0f) ? (qx > qy ? qx : qy) : std::sqrt(qx * qx + qy * qy);
-  const float k = 0.5f - (D - r);
-  return k > 0.0f ? (k < 1.0f ? k : 1.0f) : 0.0f;
-}
-
 // Source span [first, end) of destination index t: at least one source pixel.
 inline void source_span(int64_t m, int64_t offset, int64_t S, int64_t t, int64_t& first, int64_t& end) {
   first = m * t / S + offset;
   end = std::max(first + 1, offset + m * (t + 1) / S);
 }
 
-#if defined(__SSE2__)
-// Columns c0.. of one destination row four at a time, each lane going through exactly the
-// operations the one-pixel loop below does for its pixel (the same products, sums in the same
-// order, IEEE divisions and square roots), so the pixels are bit for bit the same; lanes that loop
-// would skip are left as they are. Returns the first column left to that loop.
-int64_t draw_four_at_a_time(Pixel* line, const uint8_t* src, size_t src_stride, const int64_t* span, int64_t c0,
-                            int64_t c1, int64_t X, int64_t row, int64_t row_first, int64_t row_end, float fx, float fy,
-                            float fs, float r, float opacity, bool grey) {
-  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
-  const __m128 sign = _mm_set1_ps(-0.0f);
-  const __m128 k255 = _mm_set1_ps(255.0f);
-  const __m128i low = _mm_set1_epi32(0xff);
-  const __m128 cx = _mm_set1_ps(fx + fs * 0.5f), cy = _mm_set1_ps(fy + fs * 0.5f);
-  const __m128 inner = _mm_set1_ps(fs * 0.5f - r), rv = _mm_set1_ps(r);
-  // The row's qy is the same in every lane.
-  const float py = static_cast<float>(row) + 0.5f;
-  const __m128 qy = _mm_sub_ps(_mm_andnot_ps(sign, _mm_sub_ps(_mm_set1_ps(py), cy)), inner);
-  const __m128 qy_flat = _mm_cmple_ps(qy, zero);
-  const int64_t rows = row_end - row_first;
-  int64_t col = c0;
-  for (; col + 4 <= c1; col += 4) {
-    // Pixel centres: the integer column converted, plus one half.
-    const int32_t base = static_cast<int32_t>(X + col);
-    const __m128 px = _mm_add_ps(_mm_cvtepi32_ps(_mm_setr_epi32(base, base + 1, base + 2, base + 3)), half);
-    const __m128 qx = _mm_sub_ps(_mm_andnot_ps(sign, _mm_sub_ps(px, cx)), inner);
-    const __m128 flat = _mm_or_ps(_mm_cmple_ps(qx, zero), qy_flat);
-    const __m128 round = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(qx, qx), _mm_mul_ps(qy, qy)));
-    const __m128 D = _mm_or_ps(_mm_and_ps(flat, _mm_max_ps(qx, qy)), _mm_andnot_ps(flat, round));
-    const __m128 k = _mm_sub_ps(half, _mm_sub_ps(D, rv));
-    const __m128 covered = _mm_cmpgt_ps(k, zero);
-    const __m128 coverage = _mm_and_ps(covered, _mm_min_ps(k, one));
-    if (_mm_movemask_ps(covered) == 0) continue;
+// Σ{a, a·r, a·g, a·b} of one source unit added to `sum`, each lane a product and a sum as the
+// definition has them; a unit of alpha 255 adds its channels as they are (a × c is c for a = 1).
+inline void add_unit(Vec4& sum, uint32_t u) {
+  const Vec4 ch = {1.0f, kByte.v[u & 0xffu], kByte.v[(u >> 8) & 0xffu], kByte.v[(u >> 16) & 0xffu]};
+  const uint32_t ab = u >> 24;
+  if (ab == 255u) {
+    sum += ch;
+  } else {
+    const float a = kByte.v[ab];
+    sum += Vec4{a, a, a, a} * ch;
+  }
+}
 
-    // Σa, Σ(a·r), Σ(a·g), Σ(a·b) per lane, source pixels visited in the loop's order; a lane whose
-    // block is narrower adds exact zeros past its end.
-    const int64_t* sp = span + (col - c0) * 2;
-    int64_t width[4];
-    int64_t widest = 0;
-    for (int i = 0; i < 4; ++i) {
-      width[i] = sp[2 * i + 1] - sp[2 * i];
-      widest = std::max(widest, width[i]);
-    }
-    __m128 sa = zero, sr = zero, sg = zero, sb = zero;
-    for (int64_t sy = row_first; sy < row_end; ++sy) {
-      const uint8_t* srow = src + static_cast<size_t>(sy) * src_stride;
-      for (int64_t sx = 0; sx < widest; ++sx) {
-        uint32_t unit[4];
-        int32_t live[4];
-        for (int i = 0; i < 4; ++i) {
-          const int64_t at = sp[2 * i] + std::min(sx, width[i] - 1);
-          __builtin_memcpy(&unit[i], srow + static_cast<size_t>(at) * 4, 4);
-          live[i] = sx < width[i] ? -1 : 0;
-        }
-        const __m128i u = _mm_setr_epi32(static_cast<int32_t>(unit[0]), static_cast<int32_t>(unit[1]),
-                                         static_cast<int32_t>(unit[2]), static_cast<int32_t>(unit[3]));
-        const __m128 mask = _mm_castsi128_ps(_mm_setr_epi32(live[0], live[1], live[2], live[3]));
-        // Bytes R, G, B, A in memory order (R is the unit's low byte), each i / 255 as the table holds it.
-        const __m128 cr = _mm_div_ps(_mm_cvtepi32_ps(_mm_and_si128(u, low)), k255);
-        const __m128 cg = _mm_div_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(u, 8), low)), k255);
-        const __m128 cb = _mm_div_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(u, 16), low)), k255);
-        const __m128 a = _mm_and_ps(mask, _mm_div_ps(_mm_cvtepi32_ps(_mm_srli_epi32(u, 24)), k255));
+inline uint32_t unit_at(const uint8_t* p) {
+  uint32_t u;
+  __builtin_memcpy(&u, p, 4);
+  return u;
+}
+
+// The block of w × h source units whose first unit is at p, rows `stride` bytes apart, visited
+// row by row as the definition sums it. The common blocks (1 × 1, 2 × 2) are written out.
+inline Vec4 block_sum(const uint8_t* p, size_t stride, int64_t w, int64_t h) {
+  Vec4 sum = {0, 0, 0, 0};
+  if (w == 1 && h == 1) {
+    add_unit(sum, unit_at(p));
+  } else if (w == 2 && h == 2) {
+    add_unit(sum, unit_at(p));
+    add_unit(sum, unit_at(p + 4));
+    add_unit(sum, unit_at(p + stride));
+    add_unit(sum, unit_at(p + stride + 4));
+  } else {
+    for (int64_t sy = 0; sy < h; ++sy, p += stride)
+      for (int64_t sx = 0; sx < w; ++sx) add_unit(sum, unit_at(p + sx * 4));
+  }
+  return sum;
+}
+
+// blend_pixel with the colour (r, g, b, 1) in one vector: per lane the same products and sum
+// (1 × K is K). K = 1 stores the colour, as a run does.
+inline void blend_vec(Pixel& p, Vec4 c, float k) {
+  if (!(k > 0.0f)) return;
+  if (k == 1.0f) {
+    __builtin_memcpy(static_cast<void*>(&p), &c, sizeof p);
+    return;
+  }
+  Vec4 old;
+  __builtin_memcpy(&old, &p, sizeof p);
+  const float inv = 1.0f - k;
+  const Vec4 v = c * Vec4{k, k, k, k} + Vec4{inv, inv, inv, inv} * old;
+  __builtin_memcpy(static_cast<void*>(&p), &v, sizeof p);
+}
+
+
+#if defined(__SSE2__)
+// Bytes 0..255 in four lanes as floats, each exactly i / 255 as the table holds it: the product in
+// double rounds to the same float as the division does, for every byte (the tests go through all).
+inline __m128 byte_floats(__m128i v) {
+  const __m128d k = _mm_set1_pd(1.0 / 255.0);
+  const __m128 lo = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtepi32_pd(v), k));
+  const __m128 hi = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(v, 0xEE)), k));
+  return _mm_movelh_ps(lo, hi);
+}
+
+// The four destination pixels of one quad whose blocks all have `bw` columns, lie side by side
+// (the quad's first block starts at unit `first` of each source row) and span `bh` rows from
+// `srow`: each lane goes through exactly the operations the one-pixel loop does for its pixel (the
+// same products, sums in the same order, IEEE divisions), so the pixels are bit for bit the same.
+// Lanes that loop would skip are left as they are.
+inline void draw_quad(Pixel* out, const uint8_t* srow, size_t stride, int64_t first, int64_t bw, int64_t bh,
+                      __m128 coverage, __m128 covered, float opacity, bool grey) {
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+  const __m128i low = _mm_set1_epi32(0xff), opaque = _mm_set1_epi32(0xff);
+  __m128 sa = zero, sr = zero, sg = zero, sb = zero;
+  const uint8_t* row = srow + static_cast<size_t>(first) * 4;
+  bool all_opaque = true;
+  for (int64_t sy = 0; sy < bh; ++sy, row += stride) {
+    for (int64_t sx = 0; sx < bw; ++sx) {
+      __m128i u;
+      if (bw == 1) {
+        u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+      } else if (bw == 2) {
+        const __m128 a = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)));
+        const __m128 b = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 16)));
+        u = _mm_castps_si128(sx == 0 ? _mm_shuffle_ps(a, b, 0x88) : _mm_shuffle_ps(a, b, 0xDD));
+      } else {
+        uint32_t w[4];
+        for (int i = 0; i < 4; ++i) __builtin_memcpy(&w[i], row + static_cast<size_t>(i * bw + sx) * 4, 4);
+        u = _mm_setr_epi32(static_cast<int32_t>(w[0]), static_cast<int32_t>(w[1]), static_cast<int32_t>(w[2]),
+                           static_cast<int32_t>(w[3]));
+      }
+      const __m128 cr = byte_floats(_mm_and_si128(u, low));
+      const __m128 cg = byte_floats(_mm_and_si128(_mm_srli_epi32(u, 8), low));
+      const __m128 cb = byte_floats(_mm_and_si128(_mm_srli_epi32(u, 16), low));
+      const __m128i A = _mm_srli_epi32(u, 24);
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(A, opaque)) == 0xffff) {
+        // a = 1 in every lane: a × c is c.
+        sa = _mm_add_ps(sa, one);
+        sr = _mm_add_ps(sr, cr);
+        sg = _mm_add_ps(sg, cg);
+        sb = _mm_add_ps(sb, cb);
+      } else {
+        all_opaque = false;
+        const __m128 a = byte_floats(A);
         sa = _mm_add_ps(sa, a);
         sr = _mm_add_ps(sr, _mm_mul_ps(a, cr));
         sg = _mm_add_ps(sg, _mm_mul_ps(a, cg));
         sb = _mm_add_ps(sb, _mm_mul_ps(a, cb));
       }
     }
-    const __m128 drawn = _mm_and_ps(covered, _mm_cmpgt_ps(sa, zero));
-    if (_mm_movemask_ps(drawn) == 0) continue;
-    __m128 qr = _mm_div_ps(sr, sa), qg = _mm_div_ps(sg, sa), qb = _mm_div_ps(sb, sa);
-    const __m128 n = _mm_cvtepi32_ps(_mm_setr_epi32(static_cast<int32_t>(rows * width[0]), static_cast<int32_t>(rows * width[1]),
-                                                    static_cast<int32_t>(rows * width[2]), static_cast<int32_t>(rows * width[3])));
-    const __m128 alpha = _mm_div_ps(sa, n);
-    if (grey) {
-      const __m128 L = _mm_mul_ps(_mm_set1_ps(0.65f),
-                                  _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.3f), qr), _mm_mul_ps(_mm_set1_ps(0.59f), qg)),
-                                             _mm_mul_ps(_mm_set1_ps(0.11f), qb)));
-      qr = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.09f), qr), _mm_mul_ps(_mm_set1_ps(0.93f), L));
-      qg = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.09f), qg), _mm_mul_ps(_mm_set1_ps(0.97f), L));
-      qb = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.09f), qb), _mm_mul_ps(_mm_set1_ps(1.1f), L));
-    }
-    const __m128 K = _mm_mul_ps(_mm_mul_ps(alpha, coverage), _mm_set1_ps(opacity));
-    // blend_pixel per lane, where the loop would call it and K > 0.
-    const __m128 blend = _mm_and_ps(drawn, _mm_cmpgt_ps(K, zero));
-    if (_mm_movemask_ps(blend) == 0) continue;
-    const __m128 inv = _mm_sub_ps(one, K);
-    float* d = &line[X + col].r;
-    __m128 p0 = _mm_loadu_ps(d), p1 = _mm_loadu_ps(d + 4), p2 = _mm_loadu_ps(d + 8), p3 = _mm_loadu_ps(d + 12);
-    _MM_TRANSPOSE4_PS(p0, p1, p2, p3);  // p0: the four r, p1: g, p2: b, p3: a
-    auto pick = [&](__m128 v, __m128 old) { return _mm_or_ps(_mm_and_ps(blend, v), _mm_andnot_ps(blend, old)); };
-    p0 = pick(_mm_add_ps(_mm_mul_ps(qr, K), _mm_mul_ps(inv, p0)), p0);
-    p1 = pick(_mm_add_ps(_mm_mul_ps(qg, K), _mm_mul_ps(inv, p1)), p1);
-    p2 = pick(_mm_add_ps(_mm_mul_ps(qb, K), _mm_mul_ps(inv, p2)), p2);
-    p3 = pick(_mm_add_ps(K, _mm_mul_ps(inv, p3)), p3);
+  }
+  const __m128 drawn = _mm_and_ps(covered, _mm_cmpgt_ps(sa, zero));
+  if (_mm_movemask_ps(drawn) == 0) return;
+  __m128 qr, qg, qb, alpha;
+  if (all_opaque && bw * bh == 1) {
+    // One opaque unit a lane: every division is by 1.
+    qr = sr, qg = sg, qb = sb, alpha = one;
+  } else {
+    qr = _mm_div_ps(sr, sa), qg = _mm_div_ps(sg, sa), qb = _mm_div_ps(sb, sa);
+    alpha = _mm_div_ps(sa, _mm_set1_ps(static_cast<float>(bw * bh)));
+  }
+  if (grey) {
+    const __m128 L = _mm_mul_ps(_mm_set1_ps(0.65f),
+                                _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.3f), qr), _mm_mul_ps(_mm_set1_ps(0.59f), qg)),
+                                           _mm_mul_ps(_mm_set1_ps(0.11f), qb)));
+    qr = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.09f), qr), _mm_mul_ps(_mm_set1_ps(0.93f), L));
+    qg = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.09f), qg), _mm_mul_ps(_mm_set1_ps(0.97f), L));
+    qb = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.09f), qb), _mm_mul_ps(_mm_set1_ps(1.1f), L));
+  }
+  const __m128 K = _mm_mul_ps(_mm_mul_ps(alpha, coverage), _mm_set1_ps(opacity));
+  // blend_pixel per lane, where the loop would call it and K > 0.
+  const __m128 blend = _mm_and_ps(drawn, _mm_cmpgt_ps(K, zero));
+  const int live = _mm_movemask_ps(blend);
+  if (live == 0) return;
+  float* d = &out->r;
+  if (live == 0xf && _mm_movemask_ps(_mm_cmpeq_ps(K, one)) == 0xf) {
+    // K = 1 throughout: the colours themselves, as a run stores them.
+    __m128 p0 = qr, p1 = qg, p2 = qb, p3 = one;
     _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
     _mm_storeu_ps(d, p0);
     _mm_storeu_ps(d + 4, p1);
     _mm_storeu_ps(d + 8, p2);
     _mm_storeu_ps(d + 12, p3);
+    return;
   }
-  return col;
+  const __m128 inv = _mm_sub_ps(one, K);
+  __m128 p0 = _mm_loadu_ps(d), p1 = _mm_loadu_ps(d + 4), p2 = _mm_loadu_ps(d + 8), p3 = _mm_loadu_ps(d + 12);
+  _MM_TRANSPOSE4_PS(p0, p1, p2, p3);  // p0: the four r, p1: g, p2: b, p3: a
+  auto pick = [&](__m128 v, __m128 old) { return _mm_or_ps(_mm_and_ps(blend, v), _mm_andnot_ps(blend, old)); };
+  p0 = pick(_mm_add_ps(_mm_mul_ps(qr, K), _mm_mul_ps(inv, p0)), p0);
+  p1 = pick(_mm_add_ps(_mm_mul_ps(qg, K), _mm_mul_ps(inv, p1)), p1);
+  p2 = pick(_mm_add_ps(_mm_mul_ps(qb, K), _mm_mul_ps(inv, p2)), p2);
+  p3 = pick(_mm_add_ps(K, _mm_mul_ps(inv, p3)), p3);
+  _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+  _mm_storeu_ps(d, p0);
+  _mm_storeu_ps(d + 4, p1);
+  _mm_storeu_ps(d + 8, p2);
+  _mm_storeu_ps(d + 12, p3);
 }
 #endif
-
 }  // namespace
 
 void draw_image_cover(Canvas& canvas, const Image& image, float x, float y, float w, float h, float radius) {
@@ -221,59 +268,97 @@ void draw_image(Canvas& canvas, const Image& image, float x, float y, float size
   const float opacity = canvas.opacity;
   const uint8_t* src = reinterpret_cast<const uint8_t*>(image.pixels.data());
   const size_t src_stride = static_cast<size_t>(image.width) * 4;
-  Pixel* out = canvas.write_region(static_cast<int>(X + c0), static_cast<int>(Y + t0), static_cast<int>(X + c1),
-                                    static_cast<int>(Y + t1));
+  Surface surface(canvas);
+  const int a = static_cast<int>(X + c0), b = static_cast<int>(X + c1);
 
-  // The column spans are the same on every row: worked out once (divisions are the costly part).
-  thread_local std::vector<int64_t> spans;
-  spans.resize(static_cast<size_t>(c1 - c0) * 2);
+  // What is the same on every row, worked out once per column: the source span (divisions are the
+  // costly part) and the rounded square's horizontal term, exactly as round_rect_coverage has it.
+  struct Column {
+    int64_t first, width;
+  };
+  thread_local std::vector<Column> columns;
+  thread_local std::vector<float> column_qx;
+  const size_t span_count = static_cast<size_t>(c1 - c0);
+  columns.resize(span_count);
+  column_qx.resize(span_count);
+  const float cx = fx + fs * 0.5f, cy = fy + fs * 0.5f, inner = fs * 0.5f - r;
+  // Whether every block is as wide as the first and follows the one before it: then four
+  // neighbouring pixels read four neighbouring blocks of each source row.
+  bool even = true;
   for (int64_t col = c0; col < c1; ++col) {
-    source_span(m, ox, S, col, spans[static_cast<size_t>(col - c0) * 2], spans[static_cast<size_t>(col - c0) * 2 + 1]);
+    int64_t first, end;
+    source_span(m, ox, S, col, first, end);
+    const float px = static_cast<float>(X + col) + 0.5f;
+    const size_t i = static_cast<size_t>(col - c0);
+    columns[i] = Column{first, end - first};
+    column_qx[i] = std::fabs(px - cx) - inner;
+    if (i > 0 && (columns[i].width != columns[0].width || first != columns[i - 1].first + columns[0].width)) even = false;
   }
+  const Column* cols = columns.data();
+  const float* qxs = column_qx.data();
 
-  const int64_t* span = spans.data();
-
+  // Rows of a large canvas lie far apart: the one two rows on is asked for ahead.
+  constexpr int64_t kAhead = 2;
+  for (int64_t t = t0; t < std::min(t0 + kAhead, t1); ++t) surface.prefetch(static_cast<int>(Y + t), a, b);
   for (int64_t t = t0; t < t1; ++t) {
+    const int j = static_cast<int>(Y + t);
+    if (t + kAhead < t1) surface.prefetch(j + static_cast<int>(kAhead), a, b);
+    surface.need(j, a, b);
     int64_t row_first, row_end;
     source_span(m, oy, S, t, row_first, row_end);
-    const float py = static_cast<float>(Y + t) + 0.5f;
-    Pixel* line = out + static_cast<size_t>(Y + t) * canvas.width;
+    const int64_t rows = row_end - row_first;
+    const uint8_t* srow = src + static_cast<size_t>(row_first) * src_stride;
+    const float py = static_cast<float>(j) + 0.5f;
+    const float qy = std::fabs(py - cy) - inner;
+    Pixel* line = surface.row(j) + X;
     int64_t col = c0;
 #if defined(__SSE2__)
-    col = draw_four_at_a_time(line, src, src_stride, span, c0, c1, X, Y + t, row_first, row_end, fx, fy, fs, r,
-                              opacity, grey);
+    if (even) {
+      const __m128 zero = _mm_setzero_ps();
+      const __m128 qyv = _mm_set1_ps(qy), rv = _mm_set1_ps(r), half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.0f);
+      const __m128 qy_flat = _mm_cmple_ps(qyv, zero);
+      const int64_t bw = cols[0].width;
+      // Source units a quad reads: its blocks and, for blocks of two, the pair loaded together.
+      const int64_t reach = (bw == 2 ? 8 : 4 * bw);
+      for (; col + 4 <= c1 && cols[col - c0].first + reach <= static_cast<int64_t>(image.width); col += 4) {
+        const __m128 qx = _mm_loadu_ps(qxs + (col - c0));
+        const __m128 flat = _mm_or_ps(_mm_cmple_ps(qx, zero), qy_flat);
+        // The square root only where a lane lies in a corner (it is slow).
+        __m128 D = _mm_max_ps(qx, qyv);
+        if (_mm_movemask_ps(flat) != 0xf) {
+          const __m128 round = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(qx, qx), _mm_mul_ps(qyv, qyv)));
+          D = _mm_or_ps(_mm_and_ps(flat, D), _mm_andnot_ps(flat, round));
+        }
+        const __m128 k = _mm_sub_ps(half, _mm_sub_ps(D, rv));
+        const __m128 covered = _mm_cmpgt_ps(k, zero);
+        if (_mm_movemask_ps(covered) == 0) continue;
+        draw_quad(line + col, srow, src_stride, cols[col - c0].first, bw, rows, _mm_and_ps(covered, _mm_min_ps(k, one)),
+                  covered, opacity, grey);
+      }
+    }
 #endif
     for (; col < c1; ++col) {
-      const float coverage = square_coverage(static_cast<float>(X + col) + 0.5f, py, fx, fy, fs, r);
+      const Column& cl = cols[col - c0];
+      const float qx = qxs[col - c0];
+      const float D = (qx <= 0.0f || qy <= 0.0f) ? (qx > qy ? qx : qy) : std::sqrt(qx * qx + qy * qy);
+      const float k = 0.5f - (D - r);
+      const float coverage = k > 0.0f ? (k < 1.0f ? k : 1.0f) : 0.0f;
       if (!(coverage > 0.0f)) continue;  // K would be 0 whatever the block holds
-      const int64_t col_first = span[static_cast<size_t>(col - c0) * 2];
-      const int64_t col_end = span[static_cast<size_t>(col - c0) * 2 + 1];
-      // Σa, Σ(a·r), Σ(a·g), Σ(a·b) side by side in one vector: per lane the same products and sums,
-      // in the same order, as four scalar sums (a × 1 is a).
-      Vec4 sum = {0, 0, 0, 0};
-      int n = 0;
-      for (int64_t sy = row_first; sy < row_end; ++sy) {
-        const uint8_t* p = src + static_cast<size_t>(sy) * src_stride + static_cast<size_t>(col_first) * 4;
-        for (int64_t sx = col_first; sx < col_end; ++sx, p += 4) {
-          const float a = kByte.v[p[3]];
-          const Vec4 channels = {1.0f, kByte.v[p[0]], kByte.v[p[1]], kByte.v[p[2]]};
-          sum += Vec4{a, a, a, a} * channels;
-          ++n;
-        }
-      }
+      const Vec4 sum = block_sum(srow + static_cast<size_t>(cl.first) * 4, src_stride, cl.width, rows);
       const float sa = sum[0];
       if (sa <= 0.0f) continue;
-      // The three divisions side by side: each lane divides exactly as its scalar would.
-      const Vec4 q = sum / Vec4{sa, sa, sa, sa};
+      // The mean alpha and the three colour divisions side by side, each lane dividing exactly as
+      // its scalar would; a single opaque unit divides by 1, which changes nothing.
+      const int64_t n = rows * cl.width;
+      const Vec4 q = (n == 1 && sa == 1.0f) ? sum : sum / Vec4{static_cast<float>(n), sa, sa, sa};
       float cr = q[1], cg = q[2], cb = q[3];
-      const float alpha = sa / static_cast<float>(n);
       if (grey) {
         const float L = 0.65f * (0.3f * cr + 0.59f * cg + 0.11f * cb);
         cr = 0.09f * cr + 0.93f * L;
         cg = 0.09f * cg + 0.97f * L;
         cb = 0.09f * cb + 1.1f * L;
       }
-      blend_pixel(line[X + col], cr, cg, cb, alpha * coverage * opacity);
+      blend_vec(line[col], Vec4{cr, cg, cb, 1.0f}, q[0] * coverage * opacity);
     }
   }
 }

@@ -222,3 +222,56 @@ TEST(DrawImage, EveryPixelIsTheDefinitionsAtAnyScaleAndPlace) {
 
 }  // namespace
 }  // namespace ach
+
+namespace ach {
+namespace {
+
+// The common shapes of a list's pictures, four neighbouring pixels at a time: opaque and
+// see-through pictures at 1:1, halved, thirded and enlarged, on a canvas held as row colours and on
+// a loose one, with every byte value in every channel. Each must be the reference pixel for pixel.
+TEST(DrawImage, EvenBlocksFourAtATimeAreTheDefinitions) {
+  struct Case {
+    uint32_t side;
+    float size, x, y, radius;
+    bool opaque, grey, held;
+    float opacity;
+  };
+  const Case cases[] = {
+      {64, 64, 3, 2, 10, true, false, true, 1.0f},      // 1:1, opaque: the colours stored as they are
+      {64, 64, 3, 2, 10, false, false, false, 1.0f},    // 1:1, see-through units
+      {64, 64, -5, 7, 0, true, true, true, 0.6f},       // 1:1 off the left edge, grey, faded
+      {128, 64, 1, 1, 12, true, false, true, 1.0f},     // halved: blocks of 2 × 2
+      {128, 64, 9, 4, 12, false, true, false, 1.0f},    // halved, see-through, grey
+      {96, 32, 2, 3, 6, true, false, true, 1.0f},       // thirded: blocks of 3 × 3
+      {96, 31, 2, 3, 6, false, false, true, 1.0f},      // uneven blocks
+      {32, 64, 4, 4, 9, true, false, true, 1.0f},       // enlarged: each unit twice
+      {64, 61, 70, 50, 20, true, false, true, 1.0f},    // hanging off the right and the bottom
+  };
+  std::mt19937 rng(11);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.side << " -> " << k.size << " at " << k.x << "," << k.y);
+    Image im;
+    im.width = im.height = k.side;
+    for (uint32_t i = 0; i < k.side * k.side; ++i) {
+      // Each channel runs through all 256 values (shifted apart so the channels differ).
+      const uint8_t r = static_cast<uint8_t>(i), g = static_cast<uint8_t>(i * 7 + 3), b = static_cast<uint8_t>(i * 13 + 5);
+      const uint8_t a = k.opaque ? 255 : static_cast<uint8_t>(i % 5 == 0 ? 255 : (i % 7 == 0 ? 0 : rng()));
+      im.pixels.push_back(rgba_unit(r, g, b, a));
+    }
+    const uint32_t W = 110, H = 90;
+    Canvas ours(W, H, premultiply(rgb8(30, 32, 40, 0.9f)));
+    if (!k.held) {
+      Pixel* p = ours.write();
+      for (size_t i = 0; i < ours.pixel_count(); ++i) p[i] = Pixel{0.1f, 0.2f * (i % 3), 0.05f, 0.5f};
+    }
+    Canvas ref(W, H);
+    ref.pixels.assign(ours.pixels);
+    ours.opacity = ref.opacity = k.opacity;
+    draw_image(ours, im, k.x, k.y, k.size, k.radius, k.grey);
+    reference_image(ref, im, k.x, k.y, k.size, k.radius, k.grey);
+    ASSERT_EQ(std::memcmp(ours.data(), ref.data(), ours.pixel_count() * sizeof(Pixel)), 0);
+  }
+}
+
+}  // namespace
+}  // namespace ach
