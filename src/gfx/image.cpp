@@ -96,8 +96,11 @@ inline __m128 byte_floats(__m128i v) {
 // `srow`: each lane goes through exactly the operations the one-pixel loop does for its pixel (the
 // same products, sums in the same order, IEEE divisions), so the pixels are bit for bit the same.
 // Lanes that loop would skip are left as they are.
-inline void draw_quad(Pixel* out, const uint8_t* srow, size_t stride, int64_t first, int64_t bw, int64_t bh,
+// BW is the blocks' width when it is 1 or 2 (0: any, given as bw).
+template <int BW>
+inline void draw_quad(Pixel* out, const uint8_t* srow, size_t stride, int64_t first, int64_t bw_any, int64_t bh,
                       __m128 coverage, __m128 covered, float opacity, bool grey) {
+  const int64_t bw = BW ? BW : bw_any;
   const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
   const __m128i low = _mm_set1_epi32(0xff), opaque = _mm_set1_epi32(0xff);
   __m128 sa = zero, sr = zero, sg = zero, sb = zero;
@@ -332,8 +335,14 @@ void draw_image(Canvas& canvas, const Image& image, float x, float y, float size
         const __m128 k = _mm_sub_ps(half, _mm_sub_ps(D, rv));
         const __m128 covered = _mm_cmpgt_ps(k, zero);
         if (_mm_movemask_ps(covered) == 0) continue;
-        draw_quad(line + col, srow, src_stride, cols[col - c0].first, bw, rows, _mm_and_ps(covered, _mm_min_ps(k, one)),
-                  covered, opacity, grey);
+        const __m128 coverage = _mm_and_ps(covered, _mm_min_ps(k, one));
+        const int64_t first = cols[col - c0].first;
+        if (bw == 1)
+          draw_quad<1>(line + col, srow, src_stride, first, 1, rows, coverage, covered, opacity, grey);
+        else if (bw == 2)
+          draw_quad<2>(line + col, srow, src_stride, first, 2, rows, coverage, covered, opacity, grey);
+        else
+          draw_quad<0>(line + col, srow, src_stride, first, bw, rows, coverage, covered, opacity, grey);
       }
     }
 #endif
