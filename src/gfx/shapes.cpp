@@ -11,6 +11,10 @@
 #include "gfx/canvas.h"
 #include "gfx/row_spans.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ach {
 
 namespace {
@@ -473,6 +477,33 @@ void fill_circle(Canvas& c, float cx, float cy, float r, const Paint& paint) {
   }
 }
 
+namespace {
+
+// The ring's radial term clamp01(hh − |√(dx² + dy²) − rc|) of columns [a, b) of a row dy from the
+// centre, into out: four at a time with the very operations of the one-pixel form (clamp01 as max
+// with 0, then min with 1, which keep its results for NaN and −0 too).
+void radial_terms(int a, int b, float cx, float dy, float rc, float hh, float* out) {
+  const float dy2 = dy * dy;
+  int i = a;
+#if defined(__SSE2__)
+  const __m128 cxv = _mm_set1_ps(cx), dyv = _mm_set1_ps(dy2), rcv = _mm_set1_ps(rc), hhv = _mm_set1_ps(hh);
+  const __m128 half = _mm_set1_ps(0.5f), sign = _mm_set1_ps(-0.0f), zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+  for (; i + 4 <= b; i += 4) {
+    const __m128 px = _mm_add_ps(_mm_cvtepi32_ps(_mm_setr_epi32(i, i + 1, i + 2, i + 3)), half);
+    const __m128 dx = _mm_sub_ps(px, cxv);
+    const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), dyv));
+    const __m128 k = _mm_sub_ps(hhv, _mm_andnot_ps(sign, _mm_sub_ps(d, rcv)));
+    _mm_storeu_ps(out + (i - a), _mm_min_ps(_mm_max_ps(k, zero), one));
+  }
+#endif
+  for (; i < b; ++i) {
+    const float dx = (static_cast<float>(i) + 0.5f) - cx;
+    out[i - a] = clamp01(hh - std::fabs(std::sqrt(dx * dx + dy2) - rc));
+  }
+}
+
+}  // namespace
+
 void draw_ring(Canvas& c, float cx, float cy, float radius, float thickness, float fraction,
                const Paint& paint) {
   if (!(fraction > 0.0f)) return;
@@ -492,10 +523,11 @@ void draw_ring(Canvas& c, float cx, float cy, float radius, float thickness, flo
   // distance safely above hh² its square root is not needed.
   const float cap_reach = hh * hh * 1.0001f + 1.0e-6f;
   const ArcTest angle(limit);
-  auto cov = [=](float px, float py) {
+  // The coverage is the band's radial term J, then, on a partial ring where J is not 0, the arc's
+  // end and its round caps (`ends`).
+  auto ends = [=](float J, float px, float py) {
     const float dx = px - cx, dy = py - cy;
-    float J = clamp01(hh - std::fabs(std::sqrt(dx * dx + dy * dy) - rc));
-    if (partial && J != 0.0f) {
+    {
       if (angle.beyond(dx, -dy)) J = 0.0f;
       if (J < 1.0f) {
         const float ax = px - sx, ay = py - sy;
@@ -509,6 +541,11 @@ void draw_ring(Canvas& c, float cx, float cy, float radius, float thickness, flo
     }
     return J;
   };
+  auto cov = [=](float px, float py) {
+    const float dx = px - cx, dy = py - cy;
+    const float J = clamp01(hh - std::fabs(std::sqrt(dx * dx + dy * dy) - rc));
+    return partial && J != 0.0f ? ends(J, px, py) : J;
+  };
   Pixel* base = s.row(0);
   if (!spans_safe({cx, cy, radius, thickness})) {
     s.need(R);
@@ -519,9 +556,35 @@ void draw_ring(Canvas& c, float cx, float cy, float radius, float thickness, flo
   // centre lies |rc| from it): each row visits that band, two spans across the hole.
   const double arc = std::fabs(static_cast<double>(rc));
   const double ro = arc + hh + 1.0, ri = arc - hh - 1.0;
+  const bool per_row = paint.kind != Paint::kLinear || paint.x0 == paint.x1;
+  const float op = c.opacity;
+  thread_local std::vector<float> radial;
   auto shade_span = [&](int j, int a, int b) {
-    s.need(j, a, b);
-    shade(base, c.width, a, j, b, j + 1, paint, c.opacity, cov);
+    if (!per_row) {
+      s.need(j, a, b);
+      shade(base, c.width, a, j, b, j + 1, paint, op, cov);
+      return;
+    }
+    // As shade does it, with the radial term of the whole span worked out first, four pixels at a
+    // time, and only the pixels from the first to the last where it is not 0 written out.
+    const float py = static_cast<float>(j) + 0.5f;
+    radial.resize(static_cast<size_t>(b - a));
+    float* J = radial.data();
+    radial_terms(a, b, cx, py - cy, rc, hh, J);
+    int first = a, last = b;
+    while (first < last && J[first - a] == 0.0f) ++first;
+    while (last > first && J[last - 1 - a] == 0.0f) --last;
+    if (first == last) return;
+    s.need(j, first, last);
+    const Rgba col = paint_at(paint, static_cast<float>(a) + 0.5f, py);
+    Pixel* row = s.row(j);
+    for (int i = first; i < last; ++i) {
+      const float Ji = J[i - a];
+      if (Ji == 0.0f) continue;
+      const float k = clamp01(partial ? ends(Ji, static_cast<float>(i) + 0.5f, py) : Ji);
+      if (k <= 0.0f) continue;
+      blend_pixel(row[i], col.r, col.g, col.b, k * col.a * op);
+    }
   };
   // Up to two spans of row j; one when the widened spans meet, so each pixel is drawn once.
   auto spans_of = [&](int j, int (&sp)[4]) {
