@@ -14,3 +14,9 @@ foreach(f IN LISTS ach_gfx_fast_files)
     set_source_files_properties(${f} PROPERTIES COMPILE_OPTIONS "-O3;-fno-trapping-math")
   endif()
 endforeach()
+
+# The backdrop's rows use AVX where the processor has it. GCC for Windows cannot align the stack for
+# 32-byte registers it spills, so that file is assembled with unaligned vector moves throughout.
+if(WIN32)
+  set_property(SOURCE ${ACH_ROOT}/src/gfx/backdrop.cpp APPEND PROPERTY COMPILE_OPTIONS "-Wa,-muse-unaligned-vector-move")
+endif()

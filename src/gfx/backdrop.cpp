@@ -6,11 +6,15 @@
 #include <memory>
 #include <optional>
 
+#include "base/cpu.h"
 #include "gfx/row_spans.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #include <xmmintrin.h>
+#endif
+#if defined(ACH_HAVE_VEX)
+#include <immintrin.h>
 #endif
 
 namespace ach {
@@ -41,29 +45,99 @@ BackdropSlots& slots() {
 }
 
 
-// Per column, (i / scale − 720) / 720: the horizontal place every row of the backdrop shares.
-std::vector<float> backdrop_columns(uint32_t width, float scale) {
-  std::vector<float> xc(width);
+// Per column, what every row of the backdrop shares: of the horizontal place Xc = (i / scale − 720) / 720,
+// the two products the formula takes, Xc × Xc and 0.7 × Xc (the very operations a pixel would do,
+// done once per column).
+struct BackdropColumns {
+  std::vector<float> xx, x7;
+};
+
+BackdropColumns backdrop_columns(uint32_t width, float scale) {
+  BackdropColumns k;
+  k.xx.resize(width);
+  k.x7.resize(width);
   for (uint32_t i = 0; i < width; ++i) {
     const float X = static_cast<float>(i) / scale;
-    xc[i] = (X - 720.0f) / 720.0f;
+    const float Xc = (X - 720.0f) / 720.0f;
+    k.xx[i] = Xc * Xc;
+    k.x7[i] = 0.7f * Xc;
   }
-  return xc;
+  return k;
 }
 
-// Pixels [x0, x1) of row j of the backdrop, from the column table of backdrop_columns.
-void backdrop_row(int kind, float scale, uint32_t j, uint32_t x0, uint32_t x1, const float* xc, Pixel* out) {
+// What one row of the backdrop shares across its pixels.
+struct BackdropRow {
+  bool blue;
+  float Yc, Yc2;
+  float grey_r, grey_g, grey_b;
+};
+
+BackdropRow backdrop_row_of(int kind, float scale, uint32_t j) {
+  BackdropRow r{};
+  r.blue = kind == kBackdropBlue;
   const float Y = static_cast<float>(j) / scale;
-  const float Yc = (Y - 405.0f) / 405.0f;
-  float grey_r = 0, grey_g = 0, grey_b = 0;
-  if (kind != kBackdropBlue) {
+  r.Yc = (Y - 405.0f) / 405.0f;
+  if (!r.blue) {
     const float q = std::min(Y / 820.0f, 1.0f);
-    grey_r = (34.0f - 16.0f * q) / 255.0f;
-    grey_g = (34.0f - 15.0f * q) / 255.0f;
-    grey_b = (34.0f - 16.0f * q) / 255.0f;
+    r.grey_r = (34.0f - 16.0f * q) / 255.0f;
+    r.grey_g = (34.0f - 15.0f * q) / 255.0f;
+    r.grey_b = (34.0f - 16.0f * q) / 255.0f;
   }
-  const float Yc2 = Yc * Yc;
+  r.Yc2 = r.Yc * r.Yc;
+  return r;
+}
+
+#if defined(ACH_HAVE_VEX)
+// Eight pixels at a time from i0 on, in the AVX registers, each lane through the very operations of
+// the scalar loops of backdrop_row, in order (no fused multiply-add: only AVX is enabled here).
+// Returns where it stopped. The Windows build assembles this file with unaligned vector moves, as
+// the compiler there cannot align the stack for spilled 32-byte registers.
+__attribute__((target("avx"))) uint32_t backdrop_row_wide(const BackdropRow& row, const BackdropColumns& k,
+                                                          uint32_t i0, uint32_t x1, Pixel* out) {
+  const __m256 yc2 = _mm256_set1_ps(row.Yc2), yc = _mm256_set1_ps(row.Yc), half = _mm256_set1_ps(0.5f);
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), sign = _mm256_set1_ps(-0.0f);
+  const __m256 c91 = _mm256_set1_ps(0.91f), c085 = _mm256_set1_ps(0.085f), c65 = _mm256_set1_ps(0.65f);
+  const __m256 c7 = _mm256_set1_ps(0.7f), c64 = _mm256_set1_ps(0.64f), c255 = _mm256_set1_ps(255.0f);
+  const __m256 gr = _mm256_set1_ps(row.grey_r), gg = _mm256_set1_ps(row.grey_g), gb = _mm256_set1_ps(row.grey_b);
+  const uint32_t x0 = i0;
+  for (; i0 + 8 <= x1; i0 += 8) {
+    const __m256 Z = _mm256_mul_ps(_mm256_add_ps(_mm256_loadu_ps(k.xx.data() + i0), yc2), half);
+    __m256 r = gr, g = gg, b = gb;
+    if (row.blue) {
+      const __m256 t = _mm256_add_ps(_mm256_add_ps(_mm256_loadu_ps(k.x7.data() + i0), yc), c7);
+      __m256 w = _mm256_max_ps(zero, _mm256_sub_ps(one, _mm256_mul_ps(c64, _mm256_andnot_ps(sign, t))));
+      w = _mm256_mul_ps(w, w);
+      r = _mm256_div_ps(_mm256_add_ps(_mm256_set1_ps(10.0f), _mm256_mul_ps(_mm256_set1_ps(54.0f), w)), c255);
+      g = _mm256_div_ps(_mm256_add_ps(_mm256_set1_ps(15.0f), _mm256_mul_ps(_mm256_set1_ps(67.0f), w)), c255);
+      b = _mm256_div_ps(_mm256_add_ps(_mm256_set1_ps(24.0f), _mm256_mul_ps(_mm256_set1_ps(81.0f), w)), c255);
+    }
+    const __m256 vA = _mm256_add_ps(c91, _mm256_mul_ps(c085, Z));
+    const __m256 vB = _mm256_sub_ps(one, _mm256_mul_ps(c65, Z));
+    const __m256 R = _mm256_mul_ps(_mm256_mul_ps(r, vA), vB), G = _mm256_mul_ps(_mm256_mul_ps(g, vA), vB);
+    const __m256 B = _mm256_mul_ps(_mm256_mul_ps(b, vA), vB);
+    // Channels to pixels: within each 128-bit half, pixels 0-3 and 4-7 come out side by side.
+    const __m256 rg_lo = _mm256_unpacklo_ps(R, G), ba_lo = _mm256_unpacklo_ps(B, vA);
+    const __m256 rg_hi = _mm256_unpackhi_ps(R, G), ba_hi = _mm256_unpackhi_ps(B, vA);
+    const __m256 p04 = _mm256_shuffle_ps(rg_lo, ba_lo, 0x44), p15 = _mm256_shuffle_ps(rg_lo, ba_lo, 0xEE);
+    const __m256 p26 = _mm256_shuffle_ps(rg_hi, ba_hi, 0x44), p37 = _mm256_shuffle_ps(rg_hi, ba_hi, 0xEE);
+    float* o = &out[i0 - x0].r;
+    _mm256_storeu_ps(o, _mm256_permute2f128_ps(p04, p15, 0x20));
+    _mm256_storeu_ps(o + 8, _mm256_permute2f128_ps(p26, p37, 0x20));
+    _mm256_storeu_ps(o + 16, _mm256_permute2f128_ps(p04, p15, 0x31));
+    _mm256_storeu_ps(o + 24, _mm256_permute2f128_ps(p26, p37, 0x31));
+  }
+  return i0;
+}
+#endif
+
+// Pixels [x0, x1) of row j of the backdrop, from the column table of backdrop_columns.
+void backdrop_row(int kind, float scale, uint32_t j, uint32_t x0, uint32_t x1, const BackdropColumns& k, Pixel* out) {
+  const BackdropRow row = backdrop_row_of(kind, scale, j);
+  const float Yc = row.Yc, Yc2 = row.Yc2;
   uint32_t i0 = x0;
+#if defined(ACH_HAVE_VEX)
+  if (x1 - x0 >= 8 && cpu_has_avx()) i0 = backdrop_row_wide(row, k, i0, x1, out);
+#endif
 #if defined(__SSE2__)
   // Four pixels at a time, each lane through the very operations of the loops below, in order.
   {
@@ -71,15 +145,13 @@ void backdrop_row(int kind, float scale, uint32_t j, uint32_t x0, uint32_t x1, c
     const __m128 c91 = _mm_set1_ps(0.91f), c085 = _mm_set1_ps(0.085f), one = _mm_set1_ps(1.0f), c65 = _mm_set1_ps(0.65f);
     const __m128 c7 = _mm_set1_ps(0.7f), c64 = _mm_set1_ps(0.64f), c255 = _mm_set1_ps(255.0f);
     const __m128 sign = _mm_set1_ps(-0.0f);
-    const __m128 gr = _mm_set1_ps(grey_r), gg = _mm_set1_ps(grey_g), gb = _mm_set1_ps(grey_b);
-    const bool blue = kind == kBackdropBlue;
+    const __m128 gr = _mm_set1_ps(row.grey_r), gg = _mm_set1_ps(row.grey_g), gb = _mm_set1_ps(row.grey_b);
     for (; i0 + 4 <= x1; i0 += 4) {
-      const __m128 Xc = _mm_loadu_ps(xc + i0);
       // Halving is exact: the product by 0.5 is the quotient by 2 in every case.
-      const __m128 Z = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(Xc, Xc), yc2), half);
+      const __m128 Z = _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(k.xx.data() + i0), yc2), half);
       __m128 r = gr, g = gg, b = gb;
-      if (blue) {
-        const __m128 t = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c7, Xc), yc), c7);
+      if (row.blue) {
+        const __m128 t = _mm_add_ps(_mm_add_ps(_mm_loadu_ps(k.x7.data() + i0), yc), c7);
         __m128 w = _mm_max_ps(zero, _mm_sub_ps(one, _mm_mul_ps(c64, _mm_andnot_ps(sign, t))));
         w = _mm_mul_ps(w, w);
         r = _mm_div_ps(_mm_add_ps(_mm_set1_ps(10.0f), _mm_mul_ps(_mm_set1_ps(54.0f), w)), c255);
@@ -99,11 +171,10 @@ void backdrop_row(int kind, float scale, uint32_t j, uint32_t x0, uint32_t x1, c
     }
   }
 #endif
-  if (kind == kBackdropBlue) {
+  if (row.blue) {
     for (uint32_t i = i0; i < x1; ++i) {
-      const float Xc = xc[i];
-      const float Z = (Xc * Xc + Yc2) / 2.0f;
-      float w = std::max(1.0f - 0.64f * std::fabs(0.7f * Xc + Yc + 0.7f), 0.0f);
+      const float Z = (k.xx[i] + Yc2) / 2.0f;
+      float w = std::max(1.0f - 0.64f * std::fabs(k.x7[i] + Yc + 0.7f), 0.0f);
       w = w * w;
       const float r = (10.0f + 54.0f * w) / 255.0f;
       const float g = (15.0f + 67.0f * w) / 255.0f;
@@ -115,33 +186,32 @@ void backdrop_row(int kind, float scale, uint32_t j, uint32_t x0, uint32_t x1, c
     return;
   }
   for (uint32_t i = i0; i < x1; ++i) {
-    const float Xc = xc[i];
-    const float Z = (Xc * Xc + Yc2) / 2.0f;
+    const float Z = (k.xx[i] + Yc2) / 2.0f;
     const float vA = 0.91f + 0.085f * Z;
     const float vB = 1.0f - 0.65f * Z;
-    out[i - x0] = Pixel{grey_r * vA * vB, grey_g * vA * vB, grey_b * vA * vB, vA};
+    out[i - x0] = Pixel{row.grey_r * vA * vB, row.grey_g * vA * vB, row.grey_b * vA * vB, vA};
   }
 }
 
 void paint_backdrop(Canvas& c, int kind, float scale) {
   Pixel* out = c.pixels.discard();  // every pixel is set below
-  const std::vector<float> xc = backdrop_columns(c.width, scale);
-  for (uint32_t j = 0; j < c.height; ++j) backdrop_row(kind, scale, j, 0, c.width, xc.data(), out + static_cast<size_t>(j) * c.width);
+  const BackdropColumns k = backdrop_columns(c.width, scale);
+  for (uint32_t j = 0; j < c.height; ++j) backdrop_row(kind, scale, j, 0, c.width, k, out + static_cast<size_t>(j) * c.width);
 }
 
 // The backdrop as a backing: its pixels worked out where a page asks for them, never kept whole.
 class BackdropBacking final : public Backing {
  public:
   BackdropBacking(int kind, uint32_t w, uint32_t h, float scale)
-      : Backing(w, h), kind_(kind), scale_(scale), xc_(backdrop_columns(w, scale)) {}
+      : Backing(w, h), kind_(kind), scale_(scale), columns_(backdrop_columns(w, scale)) {}
   void row(uint32_t j, uint32_t x0, uint32_t x1, Pixel* out) const override {
-    backdrop_row(kind_, scale_, j, x0, x1, xc_.data(), out);
+    backdrop_row(kind_, scale_, j, x0, x1, columns_, out);
   }
 
  private:
   int kind_;
   float scale_;
-  std::vector<float> xc_;
+  BackdropColumns columns_;
 };
 
 }  // namespace

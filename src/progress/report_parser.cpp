@@ -2,14 +2,14 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/cpu.h"
 #include "base/utf.h"
 #include "progress/report.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__SSE2__) && defined(__GNUC__) && defined(__x86_64__)
-#include <cpuid.h>
+#if defined(ACH_HAVE_VEX)
 #define ACH_SCAN_VEX 1
 #endif
 
@@ -89,16 +89,7 @@ bool scan_sse2(const unsigned char* p, std::size_t n) noexcept { return scan_cor
 __attribute__((target("avx"))) bool scan_vex(const unsigned char* p, std::size_t n) noexcept {
   return scan_core(p, n);
 }
-
-bool vex_usable() {
-  unsigned a = 0, b = 0, c = 0, d = 0;
-  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
-  if (!(c & bit_OSXSAVE) || !(c & bit_AVX)) return false;
-  unsigned lo = 0, hi = 0;
-  __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
-  return (lo & 6u) == 6u;  // the system saves the vector registers
-}
-const bool kVex = vex_usable();
+const bool kVex = cpu_has_avx();
 #endif
 
 bool scan_marker(const unsigned char* p, std::size_t n) noexcept {

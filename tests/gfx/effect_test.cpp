@@ -106,11 +106,11 @@ TEST_F(Backdrop, VignetteRisesFromTheCentreToTheCorners) {
   EXPECT_LT(blue.at(0, 809).b, glow.b);
 }
 
-// Every pixel of both kinds, at the list scales of 1 and 2 and one in between, is the backdrop's
-// formula evaluated for that pixel alone, bit for bit (the rows are worked out four pixels at a
-// time).
+// Every pixel of both kinds, at the list scales of 1 and 2 and two in between, is the backdrop's
+// formula evaluated for that pixel alone, bit for bit (the rows are worked out eight or four pixels
+// at a time; 1447 columns leave four and then three over at the end of each row).
 TEST_F(Backdrop, EveryPixelIsTheFormulaBitForBit) {
-  for (const float scale : {1.0f, 2.0f, 0.7f}) {
+  for (const float scale : {1.0f, 2.0f, 0.7f, 1447.0f / 1440.0f}) {
     for (const int kind : {kBackdropGrey, kBackdropBlue}) {
       SCOPED_TRACE(scale);
       SCOPED_TRACE(kind);
