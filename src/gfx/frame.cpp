@@ -32,12 +32,13 @@ namespace {
 // ---- float to bytes ----
 
 #if defined(__SSE2__)
-inline __m128i units4(const Pixel* p) {
+// Four pixels, one per register (r, g, b, a), as four units.
+inline __m128i units4(const __m128 (&px)[4]) {
   const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
   const __m128 k255 = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
   __m128i q[4];
   for (int i = 0; i < 4; ++i) {
-    __m128 v = _mm_loadu_ps(&p[i].r);
+    __m128 v = px[i];
     // max(v, 0) keeps NaN out exactly like channel_byte: v > 0 ? v : 0.
     v = _mm_min_ps(_mm_max_ps(v, zero), one);
     v = _mm_add_ps(_mm_mul_ps(v, k255), half);
@@ -45,7 +46,35 @@ inline __m128i units4(const Pixel* p) {
   }
   return _mm_packus_epi16(_mm_packs_epi32(q[0], q[1]), _mm_packs_epi32(q[2], q[3]));
 }
+
+inline __m128i units4(const Pixel* p) {
+  const __m128 px[4] = {_mm_loadu_ps(&p[0].r), _mm_loadu_ps(&p[1].r), _mm_loadu_ps(&p[2].r), _mm_loadu_ps(&p[3].r)};
+  return units4(px);
+}
 #endif
+
+// The reveal's blend p + (q − p) × w of n pixels (q null: of transparent pixels), converted
+// straight to units into dst, stored plainly: the blended pixels never go through memory.
+void blend_convert_run(const Pixel* p, const Pixel* q, float w, uint32_t* dst, size_t n) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128 wv = _mm_set1_ps(w), zero = _mm_setzero_ps();
+  for (; i + 4 <= n; i += 4) {
+    __m128 px[4];
+    for (int k = 0; k < 4; ++k) {
+      const __m128 pv = _mm_loadu_ps(&p[i + k].r);
+      const __m128 qv = q ? _mm_loadu_ps(&q[i + k].r) : zero;
+      px[k] = _mm_add_ps(pv, _mm_mul_ps(_mm_sub_ps(qv, pv), wv));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), units4(px));
+  }
+#endif
+  for (; i < n; ++i) {
+    const Pixel& a = p[i];
+    const Pixel b = q ? q[i] : Pixel{0.0f, 0.0f, 0.0f, 0.0f};
+    dst[i] = pixel_unit(Pixel{a.r + (b.r - a.r) * w, a.g + (b.g - a.g) * w, a.b + (b.b - a.b) * w, a.a + (b.a - a.a) * w});
+  }
+}
 
 // Converts n pixels. Whole frames go out with non-temporal stores: the window takes the bytes from
 // memory, and streaming past the cache keeps the canvas there. The caller fences once at the end
@@ -344,6 +373,24 @@ struct RevealSource {
   // the pixels of columns [a, b).
   template <class Emit>
   void row_segments(int y, int x0, int x1, Pixel* scratch, const Emit& emit) const {
+    row_segments(y, x0, x1, emit, [&](int a, int b, const Pixel* pp, const Pixel* qp, float w) {
+      const float* pf = &pp->r;
+      const float* qf = qp ? &qp->r : nullptr;
+      Pixel* o = scratch + (a - x0);
+      float* of = &o->r;
+      const size_t len = static_cast<size_t>(b - a);
+      if (qf) {
+        for (size_t k = 0; k < 4 * len; ++k) of[k] = pf[k] + (qf[k] - pf[k]) * w;
+      } else {
+        for (size_t k = 0; k < 4 * len; ++k) of[k] = pf[k] + (0.0f - pf[k]) * w;
+      }
+      emit(a, b, o);
+    });
+  }
+  // The same with the blended runs handed over unblended: blend(a, b, p, q, w) gets columns
+  // [a, b) of P, of C (null: transparent) and the strength w of p + (q − p) × w.
+  template <class Emit, class Blend>
+  void row_segments(int y, int x0, int x1, const Emit& emit, const Blend& blend) const {
     const size_t base = static_cast<size_t>(y) * W;
     const RevealRow r = row(y);
     if (r.plain) {
@@ -355,7 +402,6 @@ struct RevealSource {
       if (sg.xb <= x0) continue;
       if (sg.xa >= x1) break;
       const int a = std::max(sg.xa, x0), b = std::min(sg.xb, x1);
-      const size_t len = static_cast<size_t>(b - a);
       const size_t n = sg.cx < 0 ? cells : static_cast<size_t>(sg.cx) + r.row_base;
       if (n >= cells) {
         emit(a, b, C + base + a);
@@ -370,16 +416,7 @@ struct RevealSource {
       const float w = v.progress[n];
       const long yp = static_cast<long>(y) - static_cast<long>(s);
       const bool inside = yp >= 0 && yp < static_cast<long>(H);
-      const float* pf = &P[base + a].r;
-      const float* qf = inside ? &C[static_cast<size_t>(yp) * W + a].r : nullptr;
-      Pixel* o = scratch + (a - x0);
-      float* of = &o->r;
-      if (qf) {
-        for (size_t k = 0; k < 4 * len; ++k) of[k] = pf[k] + (qf[k] - pf[k]) * w;
-      } else {
-        for (size_t k = 0; k < 4 * len; ++k) of[k] = pf[k] + (0.0f - pf[k]) * w;
-      }
-      emit(a, b, o);
+      blend(a, b, P + base + a, inside ? C + static_cast<size_t>(yp) * W + a : nullptr, w);
     }
   }
 
@@ -574,6 +611,8 @@ void convert_chunk(const TransformSource& t, size_t begin, size_t end, uint32_t*
 }
 
 thread_local std::vector<Pixel> tl_composed;
+thread_local std::vector<uint32_t> tl_patched_rows;  // a box's count of patched rows, by row
+thread_local std::vector<uint8_t> tl_row_ready;      // a box's rows put together with their patches
 thread_local std::vector<Pixel> tl_row;
 thread_local std::vector<Patch> tl_sorted;
 thread_local std::vector<Pixel> tl_under;  // the target under a blended layer
@@ -725,6 +764,69 @@ unsigned worker_count() {
 namespace {
 // The calling thread composes too, so the pool holds one thread fewer than the frame's lanes.
 unsigned FramePool::worker_count_for_pool() { return frame_detail::worker_count() - 1; }
+
+// C under a reveal, row by row: the page itself, except in the rows that hold patches (the few a
+// moving part covers). A cell reads C as many rows away as its shift (its content rises from
+// below), so a frame row reads the page where it lies unless a row it may read holds a patch;
+// only such rows are put together with their patches, each once per frame.
+class RevealRows {
+ public:
+  explicit RevealRows(const Canvas& c)
+      : c_(c), page_(c.data()), direct_(reveal_source(c, page_, tl_reveal)), patched_(direct_) {
+    if (c.patches.empty()) return;
+    float fu = 0, fd = 0;
+    for (const float w : c.reveal->progress) {
+      const float sh = std::round((1.0f - w) * 12.0f);
+      if (!(std::fabs(sh) <= 1.0e6f)) continue;  // such a cell shows P alone
+      fu = std::max(fu, sh);
+      fd = std::max(fd, -sh);
+    }
+    up_ = static_cast<int64_t>(fu) + 1;
+    down_ = static_cast<int64_t>(fd) + 1;
+    if (!patches_sorted(c.patches)) {
+      tl_sorted = c.patches;
+      std::stable_sort(tl_sorted.begin(), tl_sorted.end(),
+                       [](const Patch& a, const Patch& b) { return a.index < b.index; });
+      sorted_ = &tl_sorted;
+    }
+    const uint32_t W = c.width, H = c.height;
+    std::vector<uint32_t>& upto = tl_patched_rows;  // upto[r]: rows before r that hold a patch
+    upto.assign(static_cast<size_t>(H) + 1, 0);
+    for (const Patch& p : *sorted_)
+      if (p.index < c.pixel_count()) upto[p.index / W + 1] = 1;
+    for (uint32_t r = 0; r < H; ++r) upto[r + 1] += upto[r];
+    tl_composed.resize(c.pixel_count());
+    tl_row_ready.assign(H, 0);
+    patched_.C = tl_composed.data();
+  }
+
+  // The source for frame row y: it reads rows [y − up, y + down] of C at most.
+  const RevealSource& for_row(uint32_t y) {
+    if (c_.patches.empty()) return direct_;
+    const uint32_t W = c_.width, H = c_.height;
+    const auto a = static_cast<uint32_t>(std::max<int64_t>(0, static_cast<int64_t>(y) - up_));
+    const auto b = static_cast<uint32_t>(std::min<int64_t>(H, static_cast<int64_t>(y) + down_ + 1));
+    if (tl_patched_rows[b] == tl_patched_rows[a]) return direct_;
+    Pixel* scratch = tl_composed.data();
+    for (uint32_t q = a; q < b; ++q) {
+      if (tl_row_ready[q]) continue;
+      tl_row_ready[q] = 1;
+      const size_t lo = static_cast<size_t>(q) * W, hi = lo + W;
+      std::memcpy(static_cast<void*>(scratch + lo), page_ + lo, W * sizeof(Pixel));
+      auto it = std::lower_bound(sorted_->begin(), sorted_->end(), lo, [](const Patch& p, size_t i) { return p.index < i; });
+      for (; it != sorted_->end() && it->index < hi; ++it) scratch[it->index] = it->pixel;
+    }
+    return patched_;
+  }
+
+ private:
+  const Canvas& c_;
+  const Pixel* page_;
+  RevealSource direct_, patched_;
+  const std::vector<Patch>* sorted_ = &c_.patches;
+  int64_t up_ = 0, down_ = 0;
+};
+
 }  // namespace
 
 namespace frame_detail {
@@ -778,8 +880,10 @@ bool compose_rows(const Canvas& c, std::vector<uint32_t>& out) {
   }
   // Without a reveal, rows are read where they lie, held segments as their colour.
   const HeldRows held = c.reveal ? HeldRows{} : HeldRows{c};
-  const Pixel* C = c.reveal ? composed_c(c, tl_composed) : (held ? c.pixels.raw() : c.data());
-  const RevealSource R = reveal_source(c, C, tl_reveal);
+  // Under a reveal, C comes row by row from RevealRows.
+  std::optional<RevealRows> revealed;
+  if (c.reveal) revealed.emplace(c);
+  const Pixel* C = c.reveal ? nullptr : (held ? c.pixels.raw() : c.data());
   size_t cursor = 0;
   const std::vector<Patch>& pl = *patches;
 
@@ -788,9 +892,11 @@ bool compose_rows(const Canvas& c, std::vector<uint32_t>& out) {
     if (dst_row >= static_cast<int64_t>(H)) break;
     const size_t row_begin = static_cast<size_t>(r) * W, row_end = row_begin + W;
     uint32_t* dst = out.data() + static_cast<size_t>(dst_row) * W;
-    const Pixel* src = C + row_begin;
+    const Pixel* src = c.reveal ? nullptr : C + row_begin;
     bool copied = false;
     if (c.reveal) {
+      const RevealSource& R = revealed->for_row(r);
+      src = R.C + row_begin;
       if (R.P && !R.row(static_cast<int>(r)).plain) {
         // Each segment converted from where it lies: C, P or the blended scratch row.
         R.row_segments(static_cast<int>(r), 0, static_cast<int>(W), row.data(),
@@ -864,39 +970,22 @@ bool compose_frame_region(const Canvas& c, uint32_t x0, uint32_t y0, uint32_t x1
   row.resize(W);
   if (c.reveal) {
     // As compose_rows does with a reveal: the patched picture C, each row's segments from C, P or
-    // their blend. A cell reads C as many rows away as its shift (its content rises from below), so
-    // with patches only the rows within the largest shifts of the box are put together.
-    const Pixel* C = nullptr;
-    if (c.patches.empty()) {
-      C = c.data();
-    } else {
-      float up = 0, down = 0;
-      for (const float w : c.reveal->progress) {
-        const float sh = std::round((1.0f - w) * 12.0f);
-        if (!(std::fabs(sh) <= 1.0e6f)) continue;  // such a cell shows P alone
-        up = std::max(up, sh);
-        down = std::max(down, -sh);
-      }
-      const int64_t r0 = std::max<int64_t>(0, static_cast<int64_t>(y0) - static_cast<int64_t>(up) - 1);
-      const int64_t r1 = std::min<int64_t>(H, static_cast<int64_t>(y1) + static_cast<int64_t>(down) + 1);
-      tl_composed.resize(c.pixel_count());
-      Pixel* scratch = tl_composed.data();
-      c.read_region(0, static_cast<uint32_t>(r0), W, static_cast<uint32_t>(r1), scratch + static_cast<size_t>(r0) * W, W);
-      const size_t lo = static_cast<size_t>(r0) * W, hi = static_cast<size_t>(r1) * W;
-      for (const Patch& p : c.patches)
-        if (p.index >= lo && p.index < hi) scratch[p.index] = p.pixel;
-      C = scratch;
-    }
-    const RevealSource R = reveal_source(c, C, tl_reveal);
+    // their blend.
+    RevealRows rows(c);
     for (uint32_t r = y0; r < y1; ++r) {
+      const RevealSource* R = &rows.for_row(r);
       uint32_t* dst = out + static_cast<size_t>(r - y0) * stride;
-      if (R.P && !R.row(static_cast<int>(r)).plain) {
-        R.row_segments(static_cast<int>(r), static_cast<int>(x0), static_cast<int>(x1), row.data(),
-                       [&](int a, int b, const Pixel* px) {
-                         convert_run<false>(px, dst + (a - static_cast<int>(x0)), static_cast<size_t>(b - a));
-                       });
+      if (R->P && !R->row(static_cast<int>(r)).plain) {
+        R->row_segments(
+            static_cast<int>(r), static_cast<int>(x0), static_cast<int>(x1),
+            [&](int a, int b, const Pixel* px) {
+              convert_run<false>(px, dst + (a - static_cast<int>(x0)), static_cast<size_t>(b - a));
+            },
+            [&](int a, int b, const Pixel* p, const Pixel* q, float w) {
+              blend_convert_run(p, q, w, dst + (a - static_cast<int>(x0)), static_cast<size_t>(b - a));
+            });
       } else {
-        convert_run<false>(C + static_cast<size_t>(r) * W + x0, dst, n);
+        convert_run<false>(R->C + static_cast<size_t>(r) * W + x0, dst, n);
       }
     }
     return true;
@@ -1065,6 +1154,8 @@ void blend_layer(Canvas& target, const Canvas& layer, int x, int y) {
 
 void release_frame_scratch() {
   std::vector<Pixel>().swap(tl_composed);
+  std::vector<uint32_t>().swap(tl_patched_rows);
+  std::vector<uint8_t>().swap(tl_row_ready);
   std::vector<Pixel>().swap(tl_row);
   std::vector<Patch>().swap(tl_sorted);
   std::vector<uint32_t>().swap(tl_units);

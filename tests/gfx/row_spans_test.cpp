@@ -213,29 +213,38 @@ TEST(HeldRows, DrawingAndFramesEqualAPlainArray) {
 }
 
 // A box converted alone under a reveal whose cells rise from far below (an eased start goes
-// below 0) and a patched canvas: the rows the cells take their content from count too.
+// below 0) and a patched canvas: the rows the cells take their content from count too, whether
+// patches lie everywhere or in a few rows that the box's rows reach only through a cell's shift
+// (rows 53 and 55 feed rows 60 and 62 of the cell shifted by 7).
 TEST(HeldRows, ABoxOfARisingRevealIsThatBoxOfTheFrame) {
   const uint32_t W = 120, H = 90;
-  Canvas c(W, H);
-  c.pixels = noise_pixels(W, H, 5);
-  Canvas before(W, H);
-  before.pixels = noise_pixels(W, H, 6);
-  for (size_t i = 0; i < c.pixel_count(); i += 37) c.patches.push_back(Patch{i, Pixel{0.5f, 0.25f, 0.125f, 0.75f}});
-  c.previous = before.pixels;
-  set_reveal(c, {-2.1f, 0.4f}, 1, 4.0f, 10.0f, 100.0f, 30.0f, 34.0f, 0.0f);
-  Canvas plain = c;  // the whole frame from a copy, so that no scratch of it is left for the boxes
-  plain.pixels = PixelArray(c.pixel_count());
-  std::memcpy(static_cast<void*>(plain.pixels.discard()), c.data(), c.pixel_count() * sizeof(Pixel));
-  const std::vector<uint32_t> whole = compose_frame(plain);
-  for (const uint32_t y0 : {40u, 60u, 10u}) {
-    const uint32_t y1 = y0 + 8, x0 = 3, x1 = 110;
-    std::vector<uint32_t> box((x1 - x0) * (y1 - y0));
-    release_frame_scratch();
-    ASSERT_TRUE(compose_frame_region(c, x0, y0, x1, y1, box.data(), x1 - x0));
-    size_t wrong = 0;
-    for (uint32_t j = y0; j < y1; ++j)
-      for (uint32_t i = x0; i < x1; ++i) wrong += box[(j - y0) * (x1 - x0) + (i - x0)] != whole[j * W + i];
-    EXPECT_EQ(wrong, 0u) << "rows " << y0 << " to " << y1;
+  for (const bool sparse : {false, true}) {
+    SCOPED_TRACE(sparse);
+    Canvas c(W, H);
+    c.pixels = noise_pixels(W, H, 5);
+    Canvas before(W, H);
+    before.pixels = noise_pixels(W, H, 6);
+    if (sparse) {
+      for (const uint32_t row : {3u, 53u, 55u, 86u})
+        for (uint32_t i = 0; i < W; i += 5) c.patches.push_back(Patch{row * W + i, Pixel{0.5f, 0.25f, 0.125f, 0.75f}});
+    } else {
+      for (size_t i = 0; i < c.pixel_count(); i += 37) c.patches.push_back(Patch{i, Pixel{0.5f, 0.25f, 0.125f, 0.75f}});
+    }
+    c.previous = before.pixels;
+    set_reveal(c, {-2.1f, 0.4f}, 1, 4.0f, 10.0f, 100.0f, 30.0f, 34.0f, 0.0f);
+    // The whole frame the way that puts the patched picture together whole.
+    std::vector<uint32_t> whole;
+    frame_detail::compose_parallel(c, whole, 1);
+    for (const uint32_t y0 : {40u, 60u, 10u}) {
+      const uint32_t y1 = y0 + 8, x0 = 3, x1 = 110;
+      std::vector<uint32_t> box((x1 - x0) * (y1 - y0));
+      release_frame_scratch();
+      ASSERT_TRUE(compose_frame_region(c, x0, y0, x1, y1, box.data(), x1 - x0));
+      size_t wrong = 0;
+      for (uint32_t j = y0; j < y1; ++j)
+        for (uint32_t i = x0; i < x1; ++i) wrong += box[(j - y0) * (x1 - x0) + (i - x0)] != whole[j * W + i];
+      EXPECT_EQ(wrong, 0u) << "rows " << y0 << " to " << y1;
+    }
   }
 }
 
