@@ -8,8 +8,42 @@
 
 namespace ach {
 
-SouvenirWorker::SouvenirWorker(SouvenirFileWrite write, SouvenirDecode decode)
-    : write_(std::move(write)), decode_(std::move(decode)) {}
+ScreenRect intersect(const ScreenRect& a, const ScreenRect& b) {
+  const int64_t l = std::max(a.left, b.left), t = std::max(a.top, b.top);
+  const int64_t r = std::min<int64_t>(int64_t(a.left) + a.width, int64_t(b.left) + b.width);
+  const int64_t d = std::min<int64_t>(int64_t(a.top) + a.height, int64_t(b.top) + b.height);
+  if (r <= l || d <= t) return {};
+  return {static_cast<int32_t>(l), static_cast<int32_t>(t), static_cast<int32_t>(r - l), static_cast<int32_t>(d - t)};
+}
+
+ScreenRect bounding(const ScreenRect& a, const ScreenRect& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  const int32_t l = std::min(a.left, b.left), t = std::min(a.top, b.top);
+  const int32_t r = std::max(a.left + a.width, b.left + b.width), d = std::max(a.top + a.height, b.top + b.height);
+  return {l, t, r - l, d - t};
+}
+
+bool ScreenReadWatch::over() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return over_;
+}
+
+bool ScreenReadWatch::give_up() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (over_) return false;
+  given_up_ = true;
+  return true;
+}
+
+bool ScreenReadWatch::finish() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  over_ = true;
+  return !given_up_;
+}
+
+SouvenirWorker::SouvenirWorker(SouvenirFileWrite write, SouvenirDecode decode, SouvenirScreenRead read)
+    : write_(std::move(write)), decode_(std::move(decode)), read_(std::move(read)) {}
 
 void SouvenirWorker::post(SouvenirJob job) {
   {
@@ -40,9 +74,16 @@ bool SouvenirWorker::run_one() {
     job = std::move(jobs_.front());
     jobs_.pop_front();
   }
-  SouvenirResult r = work(job);
+  std::vector<SouvenirResult> results;
+  try {
+    work(job, results);
+  } catch (...) {
+    // Out of memory for a 4K picture, most likely: that souvenir is lost, the next one is tried.
+    // A read still watched is over all the same, so that no window waits for it.
+    if (auto* shot = std::get_if<SouvenirShot>(&job); shot && shot->watch) shot->watch->finish();
+  }
   std::lock_guard<std::mutex> lock(mutex_);
-  done_.push_back(std::move(r));
+  for (SouvenirResult& r : results) done_.push_back(std::move(r));
   return true;
 }
 
@@ -55,24 +96,54 @@ void SouvenirWorker::run() {
     try {
       run_one();
     } catch (...) {
-      // Out of memory for a 4K picture, most likely: that souvenir is lost, the next one is tried.
+      // Out of memory even for the results: the job is lost, the next one is tried.
     }
   }
 }
 
-SouvenirResult SouvenirWorker::work(SouvenirJob& job) {
-  if (auto* save = std::get_if<SouvenirSave>(&job)) {
-    SouvenirSaved out{save->id, save->path, {}};
-    std::vector<uint8_t> png = save->picture ? encode_png_rgb(*save->picture) : std::vector<uint8_t>();
-    save->picture.reset();  // the pixels go as soon as they are encoded
-    if (png.empty()) {
-      out.error = std::make_error_code(std::errc::invalid_argument);
-      return out;
+void SouvenirWorker::shoot(SouvenirShot& shot, std::vector<SouvenirResult>& out) {
+  if (shot.read) {
+    std::optional<ScreenPicture> picture = read_ ? read_(shot.area) : std::nullopt;
+    const bool kept = shot.watch ? shot.watch->finish() : true;
+    last_png_.clear();
+    last_given_up_ = !kept;
+    if (picture && kept) {
+      if (shot.patch) {
+        // The toast's place as it was before the toast showed.
+        const ScreenPatch& p = *shot.patch;
+        const ScreenRect on = intersect(p.at, ScreenRect{shot.area.left, shot.area.top,
+                                                         static_cast<int32_t>(picture->width),
+                                                         static_cast<int32_t>(picture->height)});
+        if (!on.empty() && p.picture.width == static_cast<uint32_t>(p.at.width) &&
+            p.picture.height == static_cast<uint32_t>(p.at.height)) {
+          for (int32_t y = on.top; y < on.top + on.height; ++y) {
+            const uint32_t* from = p.picture.pixels.data() + size_t(y - p.at.top) * p.picture.width + (on.left - p.at.left);
+            uint32_t* to = picture->pixels.data() + size_t(y - shot.area.top) * picture->width + (on.left - shot.area.left);
+            std::copy_n(from, on.width, to);
+          }
+        }
+      }
+      shot.patch.reset();
+      last_png_ = encode_png_rgb(*picture);  // empty for a picture without pixels: none was read
     }
-    std::error_code ec;
-    std::filesystem::create_directories(save->path.parent_path(), ec);
-    out.error = write_(save->path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
-    return out;
+  }
+  if (last_png_.empty()) {
+    out.push_back(SouvenirUnread{last_given_up_, last_given_up_ ? std::move(shot.requests) : std::vector<SouvenirRequest>()});
+    return;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(shot.folder, ec);
+  for (const SouvenirRequest& r : shot.requests) {
+    SouvenirSaved saved{r.id, shot.folder / path_from_utf8(souvenir_file_name(r.unix_seconds, r.id, r.name)), {}};
+    saved.error = write_(saved.path, std::string_view(reinterpret_cast<const char*>(last_png_.data()), last_png_.size()));
+    out.push_back(std::move(saved));
+  }
+}
+
+void SouvenirWorker::work(SouvenirJob& job, std::vector<SouvenirResult>& results) {
+  if (auto* shot = std::get_if<SouvenirShot>(&job)) {
+    shoot(*shot, results);
+    return;
   }
   if (auto* scan = std::get_if<SouvenirScan>(&job)) {
     SouvenirIndex out;
@@ -96,14 +167,15 @@ SouvenirResult SouvenirWorker::work(SouvenirJob& job) {
     for (size_t i = 0; i < found.size(); ++i)
       if (i + 1 == found.size() || found[i + 1].first.id != found[i].first.id)
         out.newest.emplace_back(found[i].first.id, found[i].second);
-    return out;
+    results.push_back(std::move(out));
+    return;
   }
   auto& load = std::get<SouvenirLoad>(job);
   SouvenirLoaded out{load.id, load.path, std::nullopt};
   if (decode_) {
     if (auto img = decode_(load.path)) out.image = scale_to_fit(*img, load.max_width, load.max_height);
   }
-  return out;
+  results.push_back(std::move(out));
 }
 
 Image scale_to_fit(const Image& img, uint32_t max_w, uint32_t max_h) {

@@ -21,37 +21,72 @@ void request_souvenir(SouvenirBook& book, SouvenirRequest request) {
 }
 
 bool take_souvenirs(SouvenirBook& book, std::chrono::steady_clock::time_point now, bool overlays_shown,
-                    bool area_usable, const SouvenirCapture& capture, const SouvenirLog& log) {
-  if (book.waiting.empty() || !book.worker || !area_usable) return false;
+                    std::optional<ScreenRect> area, ScreenRect toast_place, const SouvenirCapture& capture,
+                    const SouvenirLog& log) {
+  if (book.waiting.empty() || !book.worker || !area || area->empty()) return false;
   if (overlays_shown && !book.exclusion) return false;  // wait until the screen shows only the game
-  std::shared_ptr<const ScreenPicture> picture;
-  if (book.last_capture && now - book.last_capture_at < kSouvenirCaptureGap) {
-    picture = book.last_capture;
-  } else {
-    std::optional<ScreenPicture> taken = capture ? capture() : std::nullopt;
-    if (!taken) {
-      if (!book.capture_failure_logged) log("could not read the screen for a souvenir");
-      book.capture_failure_logged = true;
-      book.waiting.clear();
-      return false;
+  const bool again = book.captured && now - book.last_capture_at < kSouvenirCaptureGap;
+  if (!again && book.reading && !book.reading->over()) return false;  // one read at a time
+  SouvenirShot shot{book.folder, {book.waiting.begin(), book.waiting.end()}, !again, *area, std::nullopt, nullptr};
+  if (!again && !book.exclusion) {
+    const ScreenRect place = intersect(toast_place, *area);
+    if (!place.empty()) {
+      std::optional<ScreenPicture> under = capture ? capture(place) : std::nullopt;
+      if (!under || under->width != static_cast<uint32_t>(place.width) ||
+          under->height != static_cast<uint32_t>(place.height)) {
+        if (!book.capture_failure_logged) log("could not read the screen for a souvenir");
+        book.capture_failure_logged = true;
+        book.waiting.clear();
+        return false;
+      }
+      shot.patch = ScreenPatch{place, std::move(*under)};
     }
-    picture = std::make_shared<const ScreenPicture>(std::move(*taken));
-    book.last_capture = picture;
+    shot.watch = std::make_shared<ScreenReadWatch>();
+    book.reading = shot.watch;
+    book.reading_since = now;
+    book.reading_area = *area;
+    book.reading_patch = place;
+  }
+  if (!again) {
+    book.captured = true;
     book.last_capture_at = now;
   }
-  for (const SouvenirRequest& r : book.waiting) {
-    book.worker->post(SouvenirSave{picture, book.folder / path_from_utf8(souvenir_file_name(r.unix_seconds, r.id, r.name)),
-                                   r.id});
-  }
   book.waiting.clear();
+  book.worker->post(std::move(shot));
   return true;
+}
+
+bool souvenir_holds_windows(SouvenirBook& book, std::chrono::steady_clock::time_point now) {
+  if (!book.reading) return false;
+  if (!book.reading->over() && now - book.reading_since < kSouvenirHoldLimit) return true;
+  book.reading->give_up();  // nothing when it is over already
+  book.reading.reset();
+  return false;
+}
+
+void souvenir_toast_moves(SouvenirBook& book, const ScreenRect& place) {
+  if (!book.reading) return;
+  const ScreenRect seen = intersect(place, book.reading_area);
+  if (seen.empty() || book.reading_patch.contains(seen)) return;
+  book.reading->give_up();
+  book.reading.reset();
 }
 
 bool take_souvenir_results(SouvenirBook& book, const SouvenirLog& log) {
   if (!book.worker) return false;
   bool changed = false;
   while (std::optional<SouvenirResult> r = book.worker->take()) {
-    if (auto* saved = std::get_if<SouvenirSaved>(&*r)) {
+    if (auto* unread = std::get_if<SouvenirUnread>(&*r)) {
+      if (unread->given_up) {
+        // Their picture would have shown a window of ours: they wait for the next moment.
+        book.waiting.insert(book.waiting.begin(), std::make_move_iterator(unread->requests.begin()),
+                            std::make_move_iterator(unread->requests.end()));
+        book.captured = false;
+      } else {
+        if (!book.capture_failure_logged) log("could not read the screen for a souvenir");
+        book.capture_failure_logged = true;
+      }
+    } else if (auto* saved = std::get_if<SouvenirSaved>(&*r)) {
       if (saved->error) {
         if (!book.write_failure_logged)
           log(format("could not save souvenir {}: {}", path_text(saved->path), error_text(saved->error)));

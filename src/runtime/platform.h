@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "capture/png_encode.h"
+#include "capture/souvenir_worker.h"
 #include "input/chord.h"
 #include "sound/sound.h"
 #include "win/overlay.h"
@@ -118,8 +118,9 @@ class RuntimePlatform {
   // Souvenirs. Asks the system to leave both overlay windows out of screen captures (called once,
   // after they are made); false where it cannot, and souvenirs are then taken before a toast shows.
   virtual bool exclude_overlays_from_capture() { return false; }
-  // What the screen shows over the game's client area, or nothing.
-  virtual std::optional<ScreenPicture> capture_screen(const ClientArea& area) { return std::nullopt; }
+  // What the screen shows over the rectangle (screen pixels), or nothing. Called on the runtime
+  // thread and on the souvenir thread.
+  virtual std::optional<ScreenPicture> capture_screen(const ScreenRect& rect) { return std::nullopt; }
 };
 
 }  // namespace ach

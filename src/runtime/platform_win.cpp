@@ -139,8 +139,8 @@ class WindowsRuntimePlatform final : public RuntimePlatform {
     const bool list = exclude_window_from_capture(windows_.list);
     return toast && list;
   }
-  std::optional<ScreenPicture> capture_screen(const ClientArea& area) override {
-    return capture_screen_area(area.left, area.top, area.width, area.height);
+  std::optional<ScreenPicture> capture_screen(const ScreenRect& r) override {
+    return capture_screen_area(r.left, r.top, r.width, r.height);
   }
 
  private:

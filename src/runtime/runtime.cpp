@@ -418,6 +418,8 @@ void step_completion_data(RuntimeState& s) {
 // only when something changed or moves; otherwise the window keeps its picture.
 void step_list_window(RuntimeState& s, RuntimePlatform& p, Instant now) {
   if (s.list.open && s.focused && s.client.usable) {
+    // Not yet while the souvenir thread reads a screen the list would be seen on.
+    if (!s.list_window.shown && souvenir_holds_windows(s.souvenirs, now)) return;
     step_stats_check(s, p, now);  // 12.1
     step_completion_data(s);      // 12.2
     const bool moving = now - s.list.open_instant < kListOpenAnimation ||
@@ -442,43 +444,62 @@ void step_list_window(RuntimeState& s, RuntimePlatform& p, Instant now) {
   }
 }
 
-// The toast's picture for elapsed time t, pushed when image, position or alpha changed.
-void show_toast_frame(RuntimeState& s, RuntimePlatform& p, float t, bool rerender) {
+// The toast's picture for elapsed time t, drawn again while its content moves. True when it changed.
+bool render_toast_image(RuntimeState& s, float t, bool rerender) {
+  CurrentToast& toast = *s.toast;
+  toast.image_final = !rerender;
+  if (!rerender && !toast.image.empty()) return false;
+  ToastInput in;
+  in.theme = s.settings.theme;
+  in.language = s.language;
+  in.number = toast.id;
+  in.hidden = toast.hidden;
+  in.name = toast.name;
+  in.icon = toast.icon;
+  in.unlocked = toast.unlocked_count;
+  in.total = toast.total;
+  in.scale = toast.scale;
+  in.phase = t / toast_timing(in.theme).enter_seconds;
+  ToastFrame frame = render_toast(in);
+  compose_frame_into(frame.canvas, toast.image);
+  toast.width = frame.canvas.width;
+  toast.height = frame.canvas.height;
+  toast.content_animating = toast_animating();
+  return true;
+}
+
+ClientRect client_rect(const ClientArea& a) { return {a.left, a.top, a.left + a.width, a.top + a.height}; }
+
+// The toast window's place at elapsed time t.
+ScreenRect toast_place_at(const RuntimeState& s, float t) {
+  const CurrentToast& toast = *s.toast;
+  const ThemeId theme = s.settings.theme;
+  const WindowPos pos = toast_origin(theme, s.settings.place, client_rect(s.client), static_cast<int32_t>(toast.width),
+                                     static_cast<int32_t>(toast.height), toast.scale, t / toast_timing(theme).enter_seconds);
+  return {pos.x, pos.y, static_cast<int32_t>(toast.width), static_cast<int32_t>(toast.height)};
+}
+
+// Everywhere the toast's window can be over its life while the game window stays where it is: its
+// size does not change and its entering slide runs one way, from its place at the start to its
+// resting place.
+ScreenRect toast_footprint(const RuntimeState& s) {
+  return bounding(toast_place_at(s, 0.0f), toast_place_at(s, toast_timing(s.settings.theme).enter_seconds));
+}
+
+// Pushes the toast's picture for elapsed time t when image, position or alpha changed.
+void push_toast_frame(RuntimeState& s, RuntimePlatform& p, float t, bool changed) {
   CurrentToast& toast = *s.toast;
   const ThemeId theme = s.settings.theme;
   const float phase = t / toast_timing(theme).enter_seconds;
-  bool changed = false;
-  if (rerender || toast.image.empty()) {
-    ToastInput in;
-    in.theme = theme;
-    in.language = s.language;
-    in.number = toast.id;
-    in.hidden = toast.hidden;
-    in.name = toast.name;
-    in.icon = toast.icon;
-    in.unlocked = toast.unlocked_count;
-    in.total = toast.total;
-    in.scale = toast.scale;
-    in.phase = phase;
-    ToastFrame frame = render_toast(in);
-    compose_frame_into(frame.canvas, toast.image);
-    toast.width = frame.canvas.width;
-    toast.height = frame.canvas.height;
-    toast.content_animating = toast_animating();
-    changed = true;
-  }
-  toast.image_final = !rerender;
-  const ClientRect client{s.client.left, s.client.top, s.client.left + s.client.width,
-                          s.client.top + s.client.height};
-  const WindowPos pos = toast_origin(theme, s.settings.place, client, static_cast<int32_t>(toast.width),
-                                     static_cast<int32_t>(toast.height), toast.scale, phase);
+  const ScreenRect place = toast_place_at(s, t);
   const uint8_t alpha = toast_alpha_byte(toast_window_alpha(theme, phase, t, s.settings.toast_seconds));
-  if (changed || !toast.pushed || pos.x != toast.last_x || pos.y != toast.last_y || alpha != toast.last_alpha) {
-    p.push_picture(OverlayKind::Toast, PictureView{toast.image.data(), toast.width, toast.height, false, {}}, pos.x, pos.y,
-                   alpha, Stacking::Topmost);
+  if (changed || !toast.pushed || place.left != toast.last_x || place.top != toast.last_y || alpha != toast.last_alpha) {
+    souvenir_toast_moves(s.souvenirs, place);
+    p.push_picture(OverlayKind::Toast, PictureView{toast.image.data(), toast.width, toast.height, false, {}}, place.left,
+                   place.top, alpha, Stacking::Topmost);
     toast.pushed = true;
-    toast.last_x = pos.x;
-    toast.last_y = pos.y;
+    toast.last_x = place.left;
+    toast.last_y = place.top;
     toast.last_alpha = alpha;
   }
 }
@@ -486,16 +507,30 @@ void show_toast_frame(RuntimeState& s, RuntimePlatform& p, float t, bool rerende
 // 13. The toast window: start the next toast when the area allows, run the current one's
 // timeline, play its sound once, drop it when it is over or the area went away.
 void step_toast_window(RuntimeState& s, RuntimePlatform& p, Instant now) {
-  // Souvenirs first: where the system cannot leave the overlay out of captures, this is the moment
-  // before the next toast shows.
   const bool overlays_shown = (s.toast && s.toast->pushed) || s.toast_window_stale || s.list_window.shown;
-  take_souvenirs(s.souvenirs, now, overlays_shown, s.client.usable, [&] { return p.capture_screen(s.client); },
-                 [&p](std::string_view m) { p.log(m); });
-  if (!s.toast && !s.toast_queue.empty() && s.client.usable) {
+  // A next toast waits while the souvenir thread reads a screen it would be seen on.
+  if (!s.toast && !s.toast_queue.empty() && s.client.usable && !souvenir_holds_windows(s.souvenirs, now)) {
     ToastRequest next = s.toast_queue.front();
     s.toast_queue.pop_front();
     start_toast(s, p, next);
   }
+  const ToastTiming timing = toast_timing(s.settings.theme);
+  const bool toast_runs = s.toast && s.client.usable && seconds_between(s.toast->start, now) < toast_life_seconds(s.settings);
+  const float t = s.toast ? seconds_between(s.toast->start, now) : 0.0f;
+  bool rendered = false, changed = false;
+  // Souvenirs: where the system cannot leave the overlay out of captures, this is the moment before
+  // a new toast shows, and the screen under the place it takes is read before its first picture.
+  ScreenRect toast_place;
+  if (toast_runs && !s.toast->pushed && !s.souvenirs.waiting.empty()) {
+    changed = render_toast_image(s, t, t < timing.content_seconds || s.toast->content_animating);
+    rendered = true;
+    toast_place = toast_footprint(s);
+  }
+  const std::optional<ScreenRect> area =
+      s.client.usable ? std::optional<ScreenRect>(ScreenRect{s.client.left, s.client.top, s.client.width, s.client.height})
+                      : std::nullopt;
+  take_souvenirs(s.souvenirs, now, overlays_shown, area, toast_place,
+                 [&p](const ScreenRect& r) { return p.capture_screen(r); }, [&p](std::string_view m) { p.log(m); });
   if (s.toast_window_stale) {
     // A dropped toast's picture stays up until the next push replaces it, or is hidden now.
     s.toast_window_stale = false;
@@ -503,11 +538,9 @@ void step_toast_window(RuntimeState& s, RuntimePlatform& p, Instant now) {
   }
   if (!s.toast) return;
   CurrentToast& toast = *s.toast;
-  const ToastTiming timing = toast_timing(s.settings.theme);
-  float t = seconds_between(toast.start, now);
-  if (s.client.usable && t < toast_life_seconds(s.settings)) {
-    bool rerender = t < timing.content_seconds || toast.content_animating;
-    show_toast_frame(s, p, t, rerender);
+  if (toast_runs) {
+    if (!rendered) changed = render_toast_image(s, t, t < timing.content_seconds || toast.content_animating);
+    push_toast_frame(s, p, t, changed);
     if (!toast.sound_played && t >= timing.sound_delay_seconds) {
       toast.sound_played = true;
       if (sound_should_play(s.settings.sound, s.settings.volume)) p.play_sound(s.sound);
@@ -567,7 +600,8 @@ NotificationSound current_sound(const RuntimeState& s) {
 void start_souvenirs(RuntimeState& s, RuntimePlatform& p) {
   const bool exclusion = p.exclude_overlays_from_capture();
   auto worker = std::make_shared<SouvenirWorker>(
-      write_souvenir_file, [](const std::filesystem::path& f) { return system_image_decoder().decode_file(f); });
+      write_souvenir_file, [](const std::filesystem::path& f) { return system_image_decoder().decode_file(f); },
+      [&p](const ScreenRect& r) { return p.capture_screen(r); });
   if (!p.start_thread([worker] { worker->run(); })) {
     p.log("souvenirs off: their thread could not be started");
     return;

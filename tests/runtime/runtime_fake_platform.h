@@ -110,6 +110,8 @@ struct FakePlatform : RuntimePlatform {
   void restore_other_overlay(WindowId w) override { restored_others.push_back(w); }
   void push_picture(OverlayKind w, PictureView pic, int32_t x, int32_t y, uint8_t alpha, Stacking st) override {
     pictures.push_back({w, pic.width, pic.height, x, y, alpha, st, pic.partial, {pic.changed.begin(), pic.changed.end()}});
+    on_screen[w == OverlayKind::Toast ? 0 : 1] =
+        ScreenRect{x, y, static_cast<int32_t>(pic.width), static_cast<int32_t>(pic.height)};
     if (w != OverlayKind::List || !pic.pixels) return;
     const size_t n = static_cast<size_t>(pic.width) * pic.height;
     if (!pic.partial || list_shown.size() != n) {
@@ -120,26 +122,45 @@ struct FakePlatform : RuntimePlatform {
       for (uint32_t j = r.y; j < r.y + r.h; ++j)
         std::copy_n(pic.pixels + static_cast<size_t>(j) * pic.width + r.x, r.w, list_shown.begin() + static_cast<std::ptrdiff_t>(j) * pic.width + r.x);
   }
-  void hide_overlay(OverlayKind w) override { ++(w == OverlayKind::Toast ? toast_hides : list_hides); }
+  void hide_overlay(OverlayKind w) override {
+    ++(w == OverlayKind::Toast ? toast_hides : list_hides);
+    on_screen[w == OverlayKind::Toast ? 0 : 1].reset();
+  }
   void play_sound(const NotificationSound&) override { ++sounds; }
 
-  // Souvenirs: whether the system leaves the overlay out of captures, and each capture with the
-  // number of toast pictures pushed before it.
+  // Souvenirs: whether the system leaves the overlay out of captures, and each read of the screen
+  // with the number of toast and list pictures pushed before it. The screen shows the game's paint
+  // (game_paint) with our windows over it in kOurs where they are up.
   bool exclusion = false;
   bool screen_readable = true;
-  std::vector<size_t> captures;
+  struct Capture {
+    ScreenRect rect;
+    size_t toast_pushes, list_pushes;
+  };
+  std::vector<Capture> captures;
+  std::optional<ScreenRect> on_screen[2];  // the toast and the list window where shown
+  static constexpr uint32_t kOurs = 0x00FF00FFu;
+  static uint32_t game_paint(int32_t x, int32_t y) {
+    return 0x00200000u | (static_cast<uint32_t>(x) * 7 & 0xFFu) << 8 | (static_cast<uint32_t>(y) * 5 & 0xFFu);
+  }
   size_t toast_pushes() const {
     return static_cast<size_t>(std::count_if(pictures.begin(), pictures.end(),
                                              [](const Pushed& p) { return p.window == OverlayKind::Toast; }));
   }
   bool exclude_overlays_from_capture() override { return exclusion; }
-  std::optional<ScreenPicture> capture_screen(const ClientArea& a) override {
-    captures.push_back(toast_pushes());
-    if (!screen_readable) return std::nullopt;
+  std::optional<ScreenPicture> capture_screen(const ScreenRect& r) override {
+    captures.push_back({r, toast_pushes(), list_pushes()});
+    if (!screen_readable || r.empty()) return std::nullopt;
     ScreenPicture p;
-    p.width = static_cast<uint32_t>(a.width) / 8;  // small: the test only needs a file
-    p.height = static_cast<uint32_t>(a.height) / 8;
-    p.pixels.assign(size_t(p.width) * p.height, 0x00204080u + static_cast<uint32_t>(captures.size()));
+    p.width = static_cast<uint32_t>(r.width);
+    p.height = static_cast<uint32_t>(r.height);
+    p.pixels.resize(size_t(p.width) * p.height);
+    for (int32_t y = 0; y < r.height; ++y)
+      for (int32_t x = 0; x < r.width; ++x) {
+        const ScreenRect at{r.left + x, r.top + y, 1, 1};
+        const bool ours = (on_screen[0] && on_screen[0]->contains(at)) || (on_screen[1] && on_screen[1]->contains(at));
+        p.pixels[size_t(y) * p.width + x] = ours && !exclusion ? kOurs : game_paint(at.left, at.top);
+      }
     return p;
   }
 };

@@ -18,6 +18,13 @@
 //                    "passes <label> sound-pass <us> at <ms>", and
 //                    each call of the player as
 //                    "passes <label> sound-call <us> at <ms> on <runtime|other>"
+//                    and each read of the screen (from the mod's GetDC of the screen to its
+//                    ReleaseDC, with the size of the one BitBlt between them) as
+//                    "passes <label> screen-read <us> size <w>x<h> at <ms> on <runtime|other>"
+//
+// With STANDIN_SCREEN_READ_STALL_MS=<ms>, a read of the screen off the runtime thread first waits
+// that long: a slow system's capture (a large screen, a busy machine), so that what the overlay
+// does meanwhile can be seen.
 #pragma once
 
 #include <windows.h>
@@ -53,6 +60,18 @@ class PassTimes {
     real_wait_ = reinterpret_cast<WaitFn>(*wait);
     standin_write_slot(set, reinterpret_cast<void*>(&set_timer));
     standin_write_slot(wait, reinterpret_cast<void*>(&wait_one));
+    void** get_dc = standin_find_slot(mod, "user32.dll", "GetDC");
+    void** release_dc = standin_find_slot(mod, "user32.dll", "ReleaseDC");
+    void** bit_blt = standin_find_slot(mod, "gdi32.dll", "BitBlt");
+    if (get_dc && release_dc && bit_blt) {
+      if (const char* stall = getenv("STANDIN_SCREEN_READ_STALL_MS")) stall_read_ = atoi(stall);
+      real_get_dc_ = reinterpret_cast<GetDcFn>(*get_dc);
+      real_release_dc_ = reinterpret_cast<ReleaseDcFn>(*release_dc);
+      real_bit_blt_ = reinterpret_cast<BitBltFn>(*bit_blt);
+      standin_write_slot(get_dc, reinterpret_cast<void*>(&get_dc_hook));
+      standin_write_slot(release_dc, reinterpret_cast<void*>(&release_dc_hook));
+      standin_write_slot(bit_blt, reinterpret_cast<void*>(&bit_blt_hook));
+    }
     if (play) {
       if (const char* stall = getenv("STANDIN_PLAYER_STALL_MS")) sscanf(stall, "%d,%d", &stall_first_, &stall_stop_);
       real_play_ = reinterpret_cast<PlayFn>(*play);
@@ -66,7 +85,9 @@ class PassTimes {
     std::vector<std::pair<int64_t, int64_t>> passes;  // (length, end), in counter units
     std::vector<std::pair<int64_t, int64_t>> sound_passes;
     std::vector<SoundCall> calls;
+    std::vector<ScreenRead> reads;
     AcquireSRWLockExclusive(&lock_);
+    reads.swap(reads_);
     passes.swap(passes_);
     sound_passes.swap(sound_passes_);
     calls.swap(calls_);
@@ -94,6 +115,11 @@ class PassTimes {
       fprintf(record, "passes %s sound-call %lld at %lld on %s\n", label.c_str(), static_cast<long long>(micros(c.length)),
               static_cast<long long>(micros(c.end - started_) / 1000), c.on_runtime ? "runtime" : "other");
     }
+    for (const ScreenRead& r : reads) {
+      fprintf(record, "passes %s screen-read %lld size %dx%d at %lld on %s\n", label.c_str(),
+              static_cast<long long>(micros(r.length)), r.width, r.height,
+              static_cast<long long>(micros(r.end - started_) / 1000), r.on_runtime ? "runtime" : "other");
+    }
     fflush(record);
   }
 
@@ -101,6 +127,22 @@ class PassTimes {
   using SetFn = BOOL(WINAPI*)(HANDLE, const LARGE_INTEGER*, LONG, PTIMERAPCROUTINE, LPVOID, BOOL);
   using WaitFn = DWORD(WINAPI*)(HANDLE, DWORD);
   using PlayFn = BOOL(WINAPI*)(LPCWSTR, HMODULE, DWORD);
+  using GetDcFn = HDC(WINAPI*)(HWND);
+  using ReleaseDcFn = int(WINAPI*)(HWND, HDC);
+  using BitBltFn = BOOL(WINAPI*)(HDC, int, int, int, int, HDC, int, int, DWORD);
+  struct ScreenRead {
+    int64_t length;
+    int64_t end;
+    int width, height;
+    bool on_runtime;
+  };
+  // A read of the screen in progress on one thread (the mod reads on at most two at a time).
+  struct OpenRead {
+    DWORD thread = 0;
+    HDC dc = nullptr;
+    int64_t start = 0;
+    int width = 0, height = 0;
+  };
   struct SoundCall {
     int64_t length;
     int64_t end;
@@ -147,6 +189,51 @@ class PassTimes {
     return r;
   }
 
+  static HDC WINAPI get_dc_hook(HWND window) {
+    PassTimes* self = instance();
+    const int64_t start = counter();
+    HDC dc = self->real_get_dc_(window);
+    if (!window && dc) {
+      AcquireSRWLockExclusive(&self->lock_);
+      for (OpenRead& o : self->open_)
+        if (!o.dc) {
+          o = OpenRead{GetCurrentThreadId(), dc, start, 0, 0};
+          break;
+        }
+      ReleaseSRWLockExclusive(&self->lock_);
+    }
+    return dc;
+  }
+
+  static BOOL WINAPI bit_blt_hook(HDC to, int x, int y, int w, int h, HDC from, int fx, int fy, DWORD op) {
+    PassTimes* self = instance();
+    bool screen = false, runtime = false;
+    AcquireSRWLockExclusive(&self->lock_);
+    for (OpenRead& o : self->open_)
+      if (o.dc && o.dc == from && o.thread == GetCurrentThreadId()) {
+        o.width = w, o.height = h;
+        screen = true;
+        runtime = o.thread == self->runtime_thread_;
+      }
+    ReleaseSRWLockExclusive(&self->lock_);
+    if (screen && !runtime && self->stall_read_ > 0) Sleep(static_cast<DWORD>(self->stall_read_));
+    return self->real_bit_blt_(to, x, y, w, h, from, fx, fy, op);
+  }
+
+  static int WINAPI release_dc_hook(HWND window, HDC dc) {
+    PassTimes* self = instance();
+    const int r = self->real_release_dc_(window, dc);
+    const int64_t end = counter();
+    AcquireSRWLockExclusive(&self->lock_);
+    for (OpenRead& o : self->open_)
+      if (o.dc && o.dc == dc && o.thread == GetCurrentThreadId()) {
+        if (o.width > 0) self->reads_.push_back({end - o.start, end, o.width, o.height, o.thread == self->runtime_thread_});
+        o = OpenRead{};
+      }
+    ReleaseSRWLockExclusive(&self->lock_);
+    return r;
+  }
+
   static BOOL WINAPI play_sound(LPCWSTR sound, HMODULE module, DWORD flags) {
     PassTimes* self = instance();
     const int64_t start = counter();
@@ -176,6 +263,12 @@ class PassTimes {
   }
 
   SRWLOCK lock_{};
+  GetDcFn real_get_dc_ = nullptr;
+  ReleaseDcFn real_release_dc_ = nullptr;
+  BitBltFn real_bit_blt_ = nullptr;
+  int stall_read_ = 0;
+  OpenRead open_[4];
+  std::vector<ScreenRead> reads_;
   PlayFn real_play_ = nullptr;
   int stall_first_ = 0;
   int stall_stop_ = 0;
