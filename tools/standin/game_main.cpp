@@ -411,6 +411,7 @@ int wmain(int argc, wchar_t** argv) {
   // lines can wait for the overlay's passes.
   g_clock.attach(g_mod);
   g_passes.attach(g_mod, g_start_counter.QuadPart);
+  g_passes.keep_played_sounds(g_dir);
   standin::StatsPassCount::attach(g_mod);
   if (g_record) {
     if (mod)

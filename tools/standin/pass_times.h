@@ -22,6 +22,10 @@
 //                    ReleaseDC, with the size of the one BitBlt between them) as
 //                    "passes <label> screen-read <us> size <w>x<h> at <ms> on <runtime|other>"
 //
+// Every sound the mod hands the player from memory is also written, as it was handed over, to
+// played-<n>.wav (n from 1) in the folder given to keep_played_sounds, so that a test can compare
+// what was played with what it expects.
+//
 // With STANDIN_SCREEN_READ_STALL_MS=<ms>, a read of the screen off the runtime thread first waits
 // that long: a slow system's capture (a large screen, a busy machine), so that what the overlay
 // does meanwhile can be seen.
@@ -33,6 +37,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -79,6 +84,8 @@ class PassTimes {
     }
     return true;
   }
+
+  void keep_played_sounds(const std::wstring& folder) { played_folder_ = folder; }
 
   void report(const std::string& label, FILE* record) {
     if (!record) return;
@@ -245,6 +252,8 @@ class PassTimes {
       Sleep(static_cast<DWORD>(self->stall_stop_));
     }
     if (sound) self->last_start_ = start;
+    constexpr DWORD kFromMemory = 0x0004;  // SND_MEMORY
+    if (sound && (flags & kFromMemory) && !self->played_folder_.empty()) self->keep_played(sound);
     const BOOL r = self->real_play_(sound, module, flags);
     const int64_t end = counter();
     AcquireSRWLockExclusive(&self->lock_);
@@ -262,6 +271,21 @@ class PassTimes {
     return r;
   }
 
+  // A RIFF file in memory: its length is in its header.
+  void keep_played(LPCWSTR sound) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(sound);
+    if (memcmp(bytes, "RIFF", 4) != 0) return;
+    const uint32_t size = bytes[4] | bytes[5] << 8 | bytes[6] << 16 | static_cast<uint32_t>(bytes[7]) << 24;
+    if (size > (64u << 20)) return;
+    const std::wstring path = played_folder_ + L"played-" + std::to_wstring(++played_count_) + L".wav";
+    if (FILE* f = _wfopen(path.c_str(), L"wb")) {
+      fwrite(bytes, 1, size_t(size) + 8, f);
+      fclose(f);
+    }
+  }
+
+  std::wstring played_folder_;
+  int played_count_ = 0;
   SRWLOCK lock_{};
   GetDcFn real_get_dc_ = nullptr;
   ReleaseDcFn real_release_dc_ = nullptr;
