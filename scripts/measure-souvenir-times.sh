@@ -7,7 +7,9 @@
 # Prints, per size and setting, the longest pass of the toast stretch, the mean and how many passes
 # took longer than a 16 ms period (microseconds); the stand-in game's "passes" lines measure them.
 # Then each read of the screen: on the runtime thread it is what the toast's start waits for, on
-# the souvenir thread what the list waits for at most.
+# the souvenir thread what the list waits for at most; and per toast how long the push of its first
+# picture and the longest push of its stretch took on the runtime thread (a read of the screen on
+# the souvenir thread may hold a push up).
 # ACH_MEASURE_BUILD picks the build folder (default build/win64). Uses its own Xvfb.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -46,6 +48,8 @@ for size in 1920x1080 3840x2160; do
         printf "  %-9s %-3s %-9s %4d %8d %8d %3d\n", size, shots, $2, $4, $6, $8, $10 }' "$run/game/game-record.txt"
     awk -v size="$size" '$1 == "passes" && $3 == "screen-read" {
         printf "  %-9s screen read %8d us of %s on the %s thread\n", size, $4, $6, $10 }' "$run/game/game-record.txt"
+    awk -v size="$size" -v shots="$shots" '$1 == "passes" && $2 ~ /^toast/ && ($3 == "first-push" || $3 == "longest-push") {
+        printf "  %-9s %-3s %-9s %-12s %8d us\n", size, shots, $2, $3, $4 }' "$run/game/game-record.txt"
     ls "$run/data/screenshots" 2>/dev/null | sed "s/^/  $size souvenir: /" || true
   done
 done

@@ -26,7 +26,7 @@ bool take_souvenirs(SouvenirBook& book, std::chrono::steady_clock::time_point no
   if (book.waiting.empty() || !book.worker || !area || area->empty()) return false;
   if (overlays_shown && !book.exclusion) return false;  // wait until the screen shows only the game
   const bool again = book.captured && now - book.last_capture_at < kSouvenirCaptureGap;
-  if (!again && book.reading && !book.reading->over()) return false;  // one read at a time
+  if (book.unsent || (!again && book.reading && !book.reading->over())) return false;  // one read at a time
   SouvenirShot shot{book.folder, {book.waiting.begin(), book.waiting.end()}, !again, *area, std::nullopt, nullptr};
   if (!again && !book.exclusion) {
     const ScreenRect place = intersect(toast_place, *area);
@@ -52,8 +52,14 @@ bool take_souvenirs(SouvenirBook& book, std::chrono::steady_clock::time_point no
     book.last_capture_at = now;
   }
   book.waiting.clear();
-  book.worker->post(std::move(shot));
+  book.unsent = std::move(shot);
   return true;
+}
+
+void send_souvenir_shot(SouvenirBook& book) {
+  if (!book.unsent) return;
+  book.worker->post(std::move(*book.unsent));
+  book.unsent.reset();
 }
 
 bool souvenir_holds_windows(SouvenirBook& book, std::chrono::steady_clock::time_point now) {

@@ -48,6 +48,9 @@ struct SouvenirBook {
   std::shared_ptr<ScreenReadWatch> reading;
   std::chrono::steady_clock::time_point reading_since{};
   ScreenRect reading_area, reading_patch;
+  // A shot taken on this pass, handed to the worker once the toast's first picture is out, so that
+  // the souvenir thread's read of the screen does not stand in that picture's way.
+  std::optional<SouvenirShot> unsent;
   bool write_failure_logged = false;
   bool capture_failure_logged = false;
   // The newest file of each id, from the folder's index at start and from this start's saves.
@@ -74,10 +77,12 @@ void request_souvenir(SouvenirBook& book, SouvenirRequest request);
 // the worker. `overlays_shown`: one of the overlay's windows is on the screen; `area`: the game's
 // client area, nothing when it cannot be read; `toast_place`: where the toast that starts on this
 // pass lies over its whole life (empty when none starts); `capture` reads the screen under it on
-// this thread. True when a shot was handed over.
+// this thread. True when a shot was taken; send_souvenir_shot hands it over.
 bool take_souvenirs(SouvenirBook& book, std::chrono::steady_clock::time_point now, bool overlays_shown,
                     std::optional<ScreenRect> area, ScreenRect toast_place, const SouvenirCapture& capture,
                     const SouvenirLog& log);
+
+void send_souvenir_shot(SouvenirBook& book);
 
 // Whether a window of ours that is not yet showing must wait before it shows: true while the
 // souvenir thread reads a screen on which our windows cannot be left out, for at most

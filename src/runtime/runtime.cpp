@@ -536,19 +536,21 @@ void step_toast_window(RuntimeState& s, RuntimePlatform& p, Instant now) {
     s.toast_window_stale = false;
     if (!s.toast) p.hide_overlay(OverlayKind::Toast);
   }
-  if (!s.toast) return;
-  CurrentToast& toast = *s.toast;
-  if (toast_runs) {
-    if (!rendered) changed = render_toast_image(s, t, t < timing.content_seconds || toast.content_animating);
-    push_toast_frame(s, p, t, changed);
-    if (!toast.sound_played && t >= timing.sound_delay_seconds) {
-      toast.sound_played = true;
-      if (sound_should_play(s.settings.sound, s.settings.volume)) p.play_sound(s.sound);
+  if (s.toast) {
+    CurrentToast& toast = *s.toast;
+    if (toast_runs) {
+      if (!rendered) changed = render_toast_image(s, t, t < timing.content_seconds || toast.content_animating);
+      push_toast_frame(s, p, t, changed);
+      if (!toast.sound_played && t >= timing.sound_delay_seconds) {
+        toast.sound_played = true;
+        if (sound_should_play(s.settings.sound, s.settings.volume)) p.play_sound(s.sound);
+      }
+    } else {
+      p.hide_overlay(OverlayKind::Toast);
+      s.toast.reset();
     }
-  } else {
-    p.hide_overlay(OverlayKind::Toast);
-    s.toast.reset();
   }
+  send_souvenir_shot(s.souvenirs);
 }
 
 // 14. 16 ms while something animates, else 40 ms.

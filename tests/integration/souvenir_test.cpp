@@ -40,6 +40,37 @@ std::vector<fs::path> souvenirs(const GameFolder& game) {
   return out;
 }
 
+// How many pixels of a souvenir of the client area differ from the stand-in's paint: in all and
+// inside each of the windows given (screen pixels), and how many of the picture lie inside them.
+struct NotTheGame {
+  int off = 0;
+  std::vector<int> off_inside, inside;
+  std::string first;
+};
+NotTheGame compare_with_paint(const Image& img, const Placed& client, const std::vector<Placed>& windows) {
+  NotTheGame r;
+  r.off_inside.assign(windows.size(), 0);
+  r.inside.assign(windows.size(), 0);
+  for (int y = 0; y < client.h; ++y) {
+    uint8_t want[3];
+    sky_at(y, client.h, want);
+    for (int x = 0; x < client.w; ++x) {
+      uint8_t got[4];
+      std::memcpy(got, &img.pixels[static_cast<size_t>(y) * client.w + x], 4);
+      const bool same = got[0] == want[0] && got[1] == want[1] && got[2] == want[2] && got[3] == 255;
+      r.off += !same;
+      if (!same && r.first.empty()) r.first = std::to_string(x) + "," + std::to_string(y);
+      for (size_t i = 0; i < windows.size(); ++i) {
+        const Placed& w = windows[i];
+        const bool in = client.x + x >= w.x && client.x + x < w.x + w.w && client.y + y >= w.y && client.y + y < w.y + w.h;
+        r.inside[i] += in;
+        r.off_inside[i] += in && !same;
+      }
+    }
+  }
+  return r;
+}
+
 bool logged(const GameFolder& game, const std::string& prefix) {
   for (const std::string& m : log_messages(game.log()))
     if (m.rfind(prefix, 0) == 0) return true;
@@ -78,29 +109,39 @@ TEST(SouvenirsInGame, AnUnlockSavesTheClientAreaWithoutTheToast) {
   ASSERT_TRUE(img) << name;
   ASSERT_EQ(static_cast<int>(img->width), client.w);
   ASSERT_EQ(static_cast<int>(img->height), client.h);
-  int off = 0, off_under_toast = 0, under_toast = 0;
-  std::string first;
-  for (int y = 0; y < client.h; ++y) {
-    uint8_t want[3];
-    sky_at(y, client.h, want);
-    for (int x = 0; x < client.w; ++x) {
-      uint8_t got[4];
-      std::memcpy(got, &img->pixels[static_cast<size_t>(y) * client.w + x], 4);
-      const bool same = got[0] == want[0] && got[1] == want[1] && got[2] == want[2] && got[3] == 255;
-      const bool in_toast = client.x + x >= toast.x && client.x + x < toast.x + toast.w && client.y + y >= toast.y &&
-                            client.y + y < toast.y + toast.h;
-      under_toast += in_toast;
-      if (!same) {
-        ++off;
-        off_under_toast += in_toast;
-        if (first.empty()) first = std::to_string(x) + "," + std::to_string(y);
-      }
-    }
-  }
-  EXPECT_GT(under_toast, 1000) << "the toast lies over the client area";
-  EXPECT_EQ(off_under_toast, 0) << "the toast is not in the picture";
+  const NotTheGame r = compare_with_paint(*img, client, {toast});
+  EXPECT_GT(r.inside[0], 1000) << "the toast lies over the client area";
+  EXPECT_EQ(r.off_inside[0], 0) << "the toast is not in the picture";
   // Another program's window over the game (tests run side by side) may cover a little of it.
-  EXPECT_LT(off, client.w * client.h / 100) << "first different pixel at " << first;
+  EXPECT_LT(r.off, client.w * client.h / 100) << "first different pixel at " << r.first;
+}
+
+TEST(SouvenirsInGame, TheListOpenedAtOnceIsNotInThePictureWhateverTheScreenReadTakes) {
+  // The souvenir thread's read of the screen made slow: within what the list waits for, and far
+  // beyond it (then the picture is taken again once the list and the toast are gone).
+  for (const char* stall : {"250", "1500"}) {
+    SCOPED_TRACE(stall);
+    GameFolder game(std::string("SouvenirsInGame.ListAtOnce-") + stall);
+    write_file(game.data() / "progress.txt", kOneUnlocked);
+    write_file(game.data() / "config.ini", "sound = off\n");
+    game.write_script(std::string("wait 1500\n") + kUnlock5 + "await-overlay shown 3000\n" + key_tap(kF11) +
+                      "wait 1500\nwindows\n" + key_tap(kF11) + "wait 9000\nquit\n");
+    Env env = game.default_env();
+    env.set("STANDIN_SCREEN_READ_STALL_MS", stall);
+    ASSERT_TRUE(game.run(env).finished());
+    const std::vector<WindowsSeen> seen = windows_seen(game.record());
+    ASSERT_EQ(seen.size(), 1u) << game.record();
+    ASSERT_EQ(seen[0].overlays.size(), 2u) << "the toast and the list\n" << game.record();
+    const std::vector<fs::path> files = souvenirs(game);
+    ASSERT_EQ(files.size(), 1u) << game.log();
+    std::optional<Image> img = decode_image_file(files[0]);
+    ASSERT_TRUE(img);
+    const Placed client = seen[0].client;
+    ASSERT_EQ(static_cast<int>(img->width), client.w);
+    const NotTheGame r = compare_with_paint(*img, client, seen[0].overlays);
+    for (size_t i = 0; i < 2; ++i) EXPECT_EQ(r.off_inside[i], 0) << "window " << i << " is not in the picture";
+    EXPECT_LT(r.off, client.w * client.h / 100) << "first different pixel at " << r.first;
+  }
 }
 
 TEST(SouvenirsInGame, NoneForAQuietImportATestNotificationOrWithScreenshotsOff) {

@@ -20,7 +20,10 @@
 //                    "passes <label> sound-call <us> at <ms> on <runtime|other>"
 //                    and each read of the screen (from the mod's GetDC of the screen to its
 //                    ReleaseDC, with the size of the one BitBlt between them) as
-//                    "passes <label> screen-read <us> size <w>x<h> at <ms> on <runtime|other>"
+//                    "passes <label> screen-read <us> size <w>x<h> at <ms> on <runtime|other>",
+//                    and of the pictures the runtime thread pushed to a layered window, the first
+//                    and the longest as "passes <label> first-push <us> at <ms>" and
+//                    "passes <label> longest-push <us> at <ms>"
 //
 // Every sound the mod hands the player from memory is also written, as it was handed over, to
 // played-<n>.wav (n from 1) in the folder given to keep_played_sounds, so that a test can compare
@@ -77,6 +80,16 @@ class PassTimes {
       standin_write_slot(release_dc, reinterpret_cast<void*>(&release_dc_hook));
       standin_write_slot(bit_blt, reinterpret_cast<void*>(&bit_blt_hook));
     }
+    void** push = standin_find_slot(mod, "user32.dll", "UpdateLayeredWindow");
+    void** push_indirect = standin_find_slot(mod, "user32.dll", "UpdateLayeredWindowIndirect");
+    if (push) {
+      real_push_ = reinterpret_cast<PushFn>(*push);
+      standin_write_slot(push, reinterpret_cast<void*>(&push_hook));
+    }
+    if (push_indirect) {
+      real_push_indirect_ = reinterpret_cast<PushIndirectFn>(*push_indirect);
+      standin_write_slot(push_indirect, reinterpret_cast<void*>(&push_indirect_hook));
+    }
     if (play) {
       if (const char* stall = getenv("STANDIN_PLAYER_STALL_MS")) sscanf(stall, "%d,%d", &stall_first_, &stall_stop_);
       real_play_ = reinterpret_cast<PlayFn>(*play);
@@ -93,8 +106,10 @@ class PassTimes {
     std::vector<std::pair<int64_t, int64_t>> sound_passes;
     std::vector<SoundCall> calls;
     std::vector<ScreenRead> reads;
+    std::vector<std::pair<int64_t, int64_t>> pushes;  // (length, end)
     AcquireSRWLockExclusive(&lock_);
     reads.swap(reads_);
+    pushes.swap(pushes_);
     passes.swap(passes_);
     sound_passes.swap(sound_passes_);
     calls.swap(calls_);
@@ -126,6 +141,14 @@ class PassTimes {
       fprintf(record, "passes %s screen-read %lld size %dx%d at %lld on %s\n", label.c_str(),
               static_cast<long long>(micros(r.length)), r.width, r.height,
               static_cast<long long>(micros(r.end - started_) / 1000), r.on_runtime ? "runtime" : "other");
+    }
+    if (!pushes.empty()) {
+      const auto longest_push = *std::max_element(pushes.begin(), pushes.end());
+      fprintf(record, "passes %s first-push %lld at %lld\n", label.c_str(), static_cast<long long>(micros(pushes[0].first)),
+              static_cast<long long>(micros(pushes[0].second - started_) / 1000));
+      fprintf(record, "passes %s longest-push %lld at %lld\n", label.c_str(),
+              static_cast<long long>(micros(longest_push.first)),
+              static_cast<long long>(micros(longest_push.second - started_) / 1000));
     }
     fflush(record);
   }
@@ -193,6 +216,30 @@ class PassTimes {
       self->in_pass_ = true;
     }
     ReleaseSRWLockExclusive(&self->lock_);
+    return r;
+  }
+
+  using PushFn = BOOL(WINAPI*)(HWND, HDC, POINT*, SIZE*, HDC, POINT*, COLORREF, BLENDFUNCTION*, DWORD);
+  using PushIndirectFn = BOOL(WINAPI*)(HWND, const UPDATELAYEREDWINDOWINFO*);
+  void pushed(int64_t start) {
+    const int64_t end = counter();
+    AcquireSRWLockExclusive(&lock_);
+    if (GetCurrentThreadId() == runtime_thread_) pushes_.emplace_back(end - start, end);
+    ReleaseSRWLockExclusive(&lock_);
+  }
+  static BOOL WINAPI push_hook(HWND w, HDC to, POINT* at, SIZE* size, HDC from, POINT* from_at, COLORREF key,
+                               BLENDFUNCTION* blend, DWORD flags) {
+    PassTimes* self = instance();
+    const int64_t start = counter();
+    const BOOL r = self->real_push_(w, to, at, size, from, from_at, key, blend, flags);
+    self->pushed(start);
+    return r;
+  }
+  static BOOL WINAPI push_indirect_hook(HWND w, const UPDATELAYEREDWINDOWINFO* info) {
+    PassTimes* self = instance();
+    const int64_t start = counter();
+    const BOOL r = self->real_push_indirect_(w, info);
+    self->pushed(start);
     return r;
   }
 
@@ -287,6 +334,9 @@ class PassTimes {
   std::wstring played_folder_;
   int played_count_ = 0;
   SRWLOCK lock_{};
+  PushFn real_push_ = nullptr;
+  PushIndirectFn real_push_indirect_ = nullptr;
+  std::vector<std::pair<int64_t, int64_t>> pushes_;
   GetDcFn real_get_dc_ = nullptr;
   ReleaseDcFn real_release_dc_ = nullptr;
   BitBltFn real_bit_blt_ = nullptr;
