@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <string>
 
 #include "base/detached.h"
@@ -77,6 +78,7 @@ class WindowsRuntimePlatform final : public RuntimePlatform {
 
   std::string create_overlay_windows(WindowId game_window) override {
     std::string line = adopt_dpi_awareness_of(as_hwnd(game_window));
+    dpi_context_ = thread_dpi_awareness();
     windows_ = ach::create_overlay_windows();
     return line;
   }
@@ -140,12 +142,17 @@ class WindowsRuntimePlatform final : public RuntimePlatform {
     return toast && list;
   }
   std::optional<ScreenPicture> capture_screen(const ScreenRect& r) override {
-    return capture_screen_area(r.left, r.top, r.width, r.height);
+    // The rectangle is in the runtime thread's coordinates: the souvenir thread reads in them too.
+    const DPI_AWARENESS_CONTEXT before = take_dpi_awareness(dpi_context_.load());
+    std::optional<ScreenPicture> picture = capture_screen_area(r.left, r.top, r.width, r.height);
+    take_dpi_awareness(before);
+    return picture;
   }
 
  private:
   HANDLE timer_ = nullptr;
   OverlayWindows windows_;
+  std::atomic<DPI_AWARENESS_CONTEXT> dpi_context_{nullptr};  // the runtime thread's, once it took the game's
   std::shared_ptr<PadInput> pads_;
 };
 

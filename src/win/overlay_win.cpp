@@ -99,8 +99,23 @@ struct DpiCalls {
 
 }  // namespace
 
-std::string adopt_dpi_awareness_of(HWND game_window) {
+static const DpiCalls& dpi_calls() {
   static const DpiCalls dpi;
+  return dpi;
+}
+
+DPI_AWARENESS_CONTEXT thread_dpi_awareness() {
+  const DpiCalls& dpi = dpi_calls();
+  return dpi.usable() ? dpi.thread_context() : nullptr;
+}
+
+DPI_AWARENESS_CONTEXT take_dpi_awareness(DPI_AWARENESS_CONTEXT context) {
+  const DpiCalls& dpi = dpi_calls();
+  return dpi.usable() && context ? dpi.set_thread(context) : nullptr;
+}
+
+std::string adopt_dpi_awareness_of(HWND game_window) {
+  const DpiCalls& dpi = dpi_calls();
   if (!dpi.usable()) return "overlay windows made for the game window: this system has no DPI awareness contexts";
   const DPI_AWARENESS_CONTEXT game = dpi.window_context(game_window);
   // A context the thread cannot take leaves it as it was; the line then shows the difference.

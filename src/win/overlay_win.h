@@ -26,6 +26,11 @@ OverlayWindows create_overlay_windows();
 // has no such contexts, the thread stays as it is. Returns the line that names both, e.g.
 // "overlay windows made for the game window: DPI awareness per-monitor v2, the overlay's per-monitor v2".
 std::string adopt_dpi_awareness_of(HWND game_window);
+// The calling thread's DPI awareness context (null where the system has none), and giving the
+// calling thread such a context, which returns the one it had: another thread that works in the
+// overlay's coordinates takes the runtime thread's.
+DPI_AWARENESS_CONTEXT thread_dpi_awareness();
+DPI_AWARENESS_CONTEXT take_dpi_awareness(DPI_AWARENESS_CONTEXT context);
 // Whether the system reports a full-screen exclusive Direct3D application now
 // (SHQueryUserNotificationState); nothing when it cannot say.
 std::optional<bool> exclusive_full_screen_now();
