@@ -130,9 +130,9 @@ __attribute__((target("avx"))) uint32_t backdrop_row_wide(const BackdropRow& row
 }
 #endif
 
-// Pixels [x0, x1) of row j of the backdrop, from the column table of backdrop_columns.
-void backdrop_row(int kind, float scale, uint32_t j, uint32_t x0, uint32_t x1, const BackdropColumns& k, Pixel* out) {
-  const BackdropRow row = backdrop_row_of(kind, scale, j);
+// Pixels [x0, x1) of a row of the backdrop (what backdrop_row_of gives for it), from the column
+// table of backdrop_columns.
+void backdrop_row(const BackdropRow& row, uint32_t x0, uint32_t x1, const BackdropColumns& k, Pixel* out) {
   const float Yc = row.Yc, Yc2 = row.Yc2;
   uint32_t i0 = x0;
 #if defined(ACH_HAVE_VEX)
@@ -196,22 +196,27 @@ void backdrop_row(int kind, float scale, uint32_t j, uint32_t x0, uint32_t x1, c
 void paint_backdrop(Canvas& c, int kind, float scale) {
   Pixel* out = c.pixels.discard();  // every pixel is set below
   const BackdropColumns k = backdrop_columns(c.width, scale);
-  for (uint32_t j = 0; j < c.height; ++j) backdrop_row(kind, scale, j, 0, c.width, k, out + static_cast<size_t>(j) * c.width);
+  for (uint32_t j = 0; j < c.height; ++j)
+    backdrop_row(backdrop_row_of(kind, scale, j), 0, c.width, k, out + static_cast<size_t>(j) * c.width);
 }
 
 // The backdrop as a backing: its pixels worked out where a page asks for them, never kept whole.
 class BackdropBacking final : public Backing {
  public:
+  // A page asks for its backed segments a few at a time, tens of thousands of times: what each row
+  // shares is worked out once, for every row.
   BackdropBacking(int kind, uint32_t w, uint32_t h, float scale)
-      : Backing(w, h), kind_(kind), scale_(scale), columns_(backdrop_columns(w, scale)) {}
+      : Backing(w, h), columns_(backdrop_columns(w, scale)) {
+    rows_.reserve(h);
+    for (uint32_t j = 0; j < h; ++j) rows_.push_back(backdrop_row_of(kind, scale, j));
+  }
   void row(uint32_t j, uint32_t x0, uint32_t x1, Pixel* out) const override {
-    backdrop_row(kind_, scale_, j, x0, x1, columns_, out);
+    backdrop_row(rows_[j], x0, x1, columns_, out);
   }
 
  private:
-  int kind_;
-  float scale_;
   BackdropColumns columns_;
+  std::vector<BackdropRow> rows_;
 };
 
 }  // namespace
