@@ -14,6 +14,7 @@
 #include "gfx/backdrop.h"
 #include "gfx/frame.h"
 #include "gfx/image.h"
+#include "gfx/row_spans.h"
 #include "skin/theme.h"
 #include "settings/settings.h"
 #include "ui/console_page.h"
@@ -422,5 +423,70 @@ void BM_ListChangeFrameAsSent(benchmark::State& state) {
 BENCHMARK(BM_ListChangeFrameAsSent)
     ->Args({0, 1440})->Args({0, 2880})->Args({1, 1440})->Args({1, 2880})->Args({2, 2880})
     ->ArgNames({"theme", "client"})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// ---- what a page stores ----
+//
+// The list at rest in each theme and size, then through a change (the own page to the Locked tab,
+// a console page one row down) composed frame by frame until it settles: the share of the kept
+// page's row segments that are loose (their pixels stored), one colour, or the backdrop's, at rest
+// and after the change. One iteration is the whole sequence.
+
+namespace {
+
+void count_segments(const Canvas& c, benchmark::State& state, const char* when) {
+  const RowSpans* sp = c.pixels.spans();
+  double loose = 0, held = 0, backed = 0;
+  if (sp) {
+    for (uint8_t s : sp->is_held) {
+      loose += s == RowSpans::kLoose;
+      held += s == RowSpans::kHeld;
+      backed += s == RowSpans::kBacked;
+    }
+  }
+  const double n = sp ? static_cast<double>(sp->is_held.size()) : 1.0;
+  state.counters[std::string(when) + "_loose_pct"] = 100.0 * loose / n;
+  state.counters[std::string(when) + "_held_pct"] = 100.0 * held / n;
+  state.counters[std::string(when) + "_backed_pct"] = 100.0 * backed / n;
+}
+
+void BM_ListPageStorage(benchmark::State& state) {
+  static BenchIcons icons;
+  const auto theme = static_cast<ThemeId>(state.range(0));
+  const float scale = list_scale(theme, 1.0f, static_cast<float>(state.range(1)), static_cast<float>(state.range(1)) * 0.5625f);
+  const ProgressMap progress = bench_progress();
+  std::vector<uint32_t> out;
+  for (auto _ : state) {
+    release_list_pictures();
+    ListView v = bench_view(Tab::All);
+    v.shown_for = 4.9f;
+    v.changed_at = 0.0f;
+    ListFrame f = render_list_view(theme, 0, scale, bench_pack(), progress, icons, v);
+    compose_frame_into(f.canvas, out);
+    state.PauseTiming();
+    count_segments(kept_page().page, state, "rest");
+    state.ResumeTiming();
+    if (theme == ThemeId::own) {
+      v.previous_tab = static_cast<uint8_t>(v.tab);
+      v.tab = Tab::Locked;
+    } else {
+      v.row = 3;
+    }
+    v.changed_at = v.tab_changed_at = 5.0f;
+    for (int frame = 0; frame < 40; ++frame) {
+      v.shown_for = 5.0f + 0.016f * static_cast<float>(frame);
+      f = render_list_view(theme, 0, scale, bench_pack(), progress, icons, v);
+      compose_frame_into(f.canvas, out);
+    }
+    state.PauseTiming();
+    count_segments(kept_page().page, state, "changed");
+    state.ResumeTiming();
+  }
+  state.SetLabel(theme_setting_text(theme).data());
+}
+BENCHMARK(BM_ListPageStorage)
+    ->Args({0, 1440})->Args({0, 2880})->Args({1, 1440})->Args({1, 2880})->Args({2, 1440})->Args({2, 2880})
+    ->ArgNames({"theme", "client"})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
