@@ -18,12 +18,16 @@ Pixel* allocate_pixels(size_t count) {
   return static_cast<Pixel*>(::operator new(count * sizeof(Pixel), kPixelAlign));
 }
 
+std::atomic<uint64_t> g_serial{0};
+
 }  // namespace
+
+uint64_t PixelArray::next_serial() { return g_serial.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 PixelArray::PixelArray(size_t count) {
   if (count == 0) return;
   Pixel* px = allocate_pixels(count);
-  block_ = new Block{{1}, count, px, nullptr};
+  block_ = new Block{{1}, count, px, nullptr, next_serial()};
 }
 
 PixelArray::PixelArray(size_t count, Pixel fill) : PixelArray(count) {
@@ -123,6 +127,7 @@ Pixel* PixelArray::own() {
     copy_picture(*block_, *copy.block_);
     *this = std::move(copy);
   }
+  block_->serial = next_serial();
   return block_->pixels;
 }
 
@@ -135,6 +140,7 @@ void PixelArray::assign(const PixelArray& o) {
   if (!block_ || block_->count != o.block_->count || block_->refs.load(std::memory_order_acquire) != 1)
     *this = PixelArray(o.block_->count);
   copy_picture(*o.block_, *block_);
+  block_->serial = next_serial();
 }
 
 void PixelArray::back_with(uint32_t width, uint32_t height, std::shared_ptr<const Backing> backing) {
@@ -150,6 +156,7 @@ void PixelArray::back_with(uint32_t width, uint32_t height, std::shared_ptr<cons
     sp = new RowSpans(width, height, Pixel{});
   }
   sp->back_all(std::move(backing));
+  block_->serial = next_serial();
 }
 
 Pixel* PixelArray::mutable_data() {
@@ -166,6 +173,7 @@ Pixel* PixelArray::discard() {
     delete block_->spans;
     block_->spans = nullptr;
   }
+  block_->serial = next_serial();
   return block_->pixels;
 }
 

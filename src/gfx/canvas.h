@@ -103,6 +103,9 @@ class PixelArray {
   uint32_t use_count() const;
   // True when both handles hold the very same array.
   bool same_as(const PixelArray& o) const { return block_ == o.block_; }
+  // Names the picture: a new number whenever the array is made or may be written (0 for none), so
+  // that what was read from a picture can be known to still hold for it.
+  uint64_t serial() const { return block_ ? block_->serial : 0; }
 
   // ---- For the drawing and output code ----
   // The array made this holder's own (copied when shared) without writing held segments out.
@@ -129,7 +132,9 @@ class PixelArray {
     size_t count;
     Pixel* pixels;  // 64-byte aligned
     RowSpans* spans;
+    uint64_t serial;
   };
+  static uint64_t next_serial();
   void release() noexcept;
   static void copy_picture(const Block& from, Block& to);
   Block* block_ = nullptr;

@@ -188,32 +188,36 @@ class HeldRows {
   // Row j converted into dst (alpha multiplied in when `alpha` is set), segment by segment. A row
   // with held segments is put together in a buffer and streamed out whole: held and written runs
   // meet inside cache lines, and streaming each run by itself would send those lines out in parts.
-  void convert_row(uint32_t j, uint32_t* dst, const float* alpha) const {
+  void convert_row(uint32_t j, uint32_t* dst, const float* alpha) const { convert_part(j, 0, sp_->width, dst, alpha); }
+  // The same for columns [x0, x1) of row j, into dst from column x0 on.
+  void convert_part(uint32_t j, uint32_t x0, uint32_t x1, uint32_t* dst, const float* alpha) const {
     const Pixel* row = raw_ + static_cast<size_t>(j) * sp_->width;
+    if (x0 >= x1) return;
     if (sp_->row_held[j] == 0) {
       if (alpha)
-        convert_run_alpha(row, dst, sp_->width, *alpha);
+        convert_run_alpha(row + x0, dst, x1 - x0, *alpha);
       else
-        convert_run(row, dst, sp_->width);
+        convert_run(row + x0, dst, x1 - x0);
       return;
     }
     uint32_t* buf = tl_units.data();
-    uint32_t flat = 0;  // start of the pending written columns
+    uint32_t flat = x0;  // start of the pending written columns
+    const uint32_t s0 = x0 / RowSpans::kSpan, s1 = (x1 - 1) / RowSpans::kSpan + 1;
     // Neighbouring held segments mostly share their colour: its unit is worked out once.
-    Pixel last = sp_->colour[sp_->index(j, 0)];
+    Pixel last = sp_->colour[sp_->index(j, s0)];
     uint32_t unit = unit_of(last, alpha);
-    for (uint32_t s = 0; s < sp_->per_row;) {
+    for (uint32_t s = s0; s < s1;) {
       const size_t k = sp_->index(j, s);
       if (sp_->is_held[k] == RowSpans::kLoose) {
         ++s;
         continue;
       }
-      const uint32_t a = sp_->begin_of(s);
+      const uint32_t a = std::max(x0, sp_->begin_of(s));
       if (a > flat) convert_ahead(j, row, flat, a, buf, alpha);
       uint32_t e = s + 1;
       if (sp_->is_held[k] == RowSpans::kBacked) {
-        while (e < sp_->per_row && sp_->is_held[k + (e - s)] == RowSpans::kBacked) ++e;
-        const uint32_t b = sp_->end_of(e - 1);
+        while (e < s1 && sp_->is_held[k + (e - s)] == RowSpans::kBacked) ++e;
+        const uint32_t b = std::min(x1, sp_->end_of(e - 1));
         if (alpha) {
           Pixel* under = tl_backing_row.data();
           sp_->backing_pixels(j, a, b, under + a);
@@ -226,14 +230,14 @@ class HeldRows {
       }
       const Pixel& c = sp_->colour[k];
       if (std::memcmp(&c, &last, sizeof c) != 0) last = c, unit = unit_of(c, alpha);
-      while (e < sp_->per_row && sp_->is_held[k + (e - s)] == RowSpans::kHeld && std::memcmp(&sp_->colour[k + (e - s)], &c, sizeof c) == 0) ++e;
-      const uint32_t b = sp_->end_of(e - 1);
+      while (e < s1 && sp_->is_held[k + (e - s)] == RowSpans::kHeld && std::memcmp(&sp_->colour[k + (e - s)], &c, sizeof c) == 0) ++e;
+      const uint32_t b = std::min(x1, sp_->end_of(e - 1));
       std::fill(buf + a, buf + b, unit);
       flat = b;
       s = e;
     }
-    if (sp_->width > flat) convert_ahead(j, row, flat, sp_->width, buf, alpha);
-    stream_units(buf, dst, sp_->width);
+    if (x1 > flat) convert_ahead(j, row, flat, x1, buf, alpha);
+    stream_units(buf + x0, dst, x1 - x0);
   }
   // Converts written columns [a, b) of row j into the row buffer and asks for the same columns a
   // few rows on: written segments lie scattered where the hardware's prefetch does not look, but
@@ -253,17 +257,22 @@ class HeldRows {
       convert_run<false>(row + a, buf + a, b - a);
   }
   // Row j as pixels into out (width of them).
-  void copy_row(uint32_t j, Pixel* out) const {
+  void copy_row(uint32_t j, Pixel* out) const { copy_part(j, 0, sp_->width, out); }
+  // Columns [x0, x1) of row j as pixels into out, from column x0 on.
+  void copy_part(uint32_t j, uint32_t x0, uint32_t x1, Pixel* out) const {
     const Pixel* row = raw_ + static_cast<size_t>(j) * sp_->width;
-    for (uint32_t s = 0; s < sp_->per_row; ++s) {
-      const uint32_t a = sp_->begin_of(s), b = sp_->end_of(s);
+    if (x0 >= x1) return;
+    const uint32_t s1 = (x1 - 1) / RowSpans::kSpan;
+    for (uint32_t s = x0 / RowSpans::kSpan; s <= s1; ++s) {
+      const uint32_t a = std::max(x0, sp_->begin_of(s)), b = std::min(x1, sp_->end_of(s));
       const size_t k = sp_->index(j, s);
+      Pixel* o = out + (a - x0);
       if (sp_->is_held[k] == RowSpans::kHeld) {
-        for (uint32_t i = a; i < b; ++i) out[i] = sp_->colour[k];
+        for (uint32_t i = a; i < b; ++i) *o++ = sp_->colour[k];
       } else if (sp_->is_held[k] == RowSpans::kBacked) {
-        sp_->backing_pixels(j, a, b, out + a);
+        sp_->backing_pixels(j, a, b, o);
       } else {
-        std::memcpy(static_cast<void*>(out + a), row + a, (b - a) * sizeof(Pixel));
+        std::memcpy(static_cast<void*>(o), row + a, (b - a) * sizeof(Pixel));
       }
     }
   }
@@ -307,6 +316,23 @@ struct RevealRow {
   size_t row_base = 0;  // columns × cy
 };
 
+// Where row y stands in the reveal's cells (plain: no cell row covers it, R = C).
+RevealRow reveal_row(const Reveal& v, size_t cells, int y) {
+  RevealRow r;
+  r.fy = static_cast<float>(y);
+  r.cyf = std::floor((r.fy - v.y0 + 1.0f) / v.row_pitch);
+  if (!(r.cyf >= 0.0f) || !(r.cyf < 4.0e9f)) return r;
+  if (r.fy < v.y0 - 1.0f) return r;
+  r.top = r.cyf * v.row_pitch + v.y0;
+  if (r.fy >= r.top + v.row_pitch) return r;
+  const size_t cy = static_cast<size_t>(r.cyf);
+  if (v.columns == 0 || cy > cells / v.columns) return r;
+  r.row_base = v.columns * cy;
+  if (r.row_base >= cells) return r;
+  r.plain = false;
+  return r;
+}
+
 // What the reveal needs per column and per cell, computed once per frame: the cell column of each
 // pixel column depends on x alone, the shift on the cell alone. Same float expressions as the
 // per-pixel formula, only evaluated fewer times.
@@ -322,39 +348,36 @@ struct RevealTables {
 };
 
 struct RevealSource {
+  // C and P, each as rows: row y of C is C + (y − c_row0) × c_stride − c_col0, valid in the rows and
+  // columns the source holds (the whole picture, or the part a reveal reads: see RevealPictures).
   const Pixel* C = nullptr;
   const Pixel* P = nullptr;  // null: no reveal applies, R = C
+  size_t c_stride = 0, p_stride = 0;
+  int64_t c_row0 = 0, c_col0 = 0, p_row0 = 0, p_col0 = 0;
   const Reveal* rv = nullptr;
   const RevealTables* tab = nullptr;
   uint32_t W = 0, H = 0;
   size_t cells = 0;
 
+  const Pixel* c_at(int64_t y, int64_t x) const {
+    return C + static_cast<size_t>(y - c_row0) * c_stride + static_cast<size_t>(x - c_col0);
+  }
+  const Pixel* p_at(int64_t y, int64_t x) const {
+    return P + static_cast<size_t>(y - p_row0) * p_stride + static_cast<size_t>(x - p_col0);
+  }
+
   RevealRow row(int y) const {
-    RevealRow r;
-    if (!P) return r;
-    const Reveal& v = *rv;
-    r.fy = static_cast<float>(y);
-    r.cyf = std::floor((r.fy - v.y0 + 1.0f) / v.row_pitch);
-    if (!(r.cyf >= 0.0f) || !(r.cyf < 4.0e9f)) return r;
-    if (r.fy < v.y0 - 1.0f) return r;
-    r.top = r.cyf * v.row_pitch + v.y0;
-    if (r.fy >= r.top + v.row_pitch) return r;
-    const size_t cy = static_cast<size_t>(r.cyf);
-    if (v.columns == 0 || cy > cells / v.columns) return r;
-    r.row_base = v.columns * cy;
-    if (r.row_base >= cells) return r;
-    r.plain = false;
-    return r;
+    if (!P) return RevealRow{};
+    return reveal_row(*rv, cells, y);
   }
 
   Pixel at(const RevealRow& r, int x, int y) const {
-    const size_t idx = static_cast<size_t>(x) + static_cast<size_t>(y) * W;
-    if (r.plain) return C[idx];
+    if (r.plain) return *c_at(y, x);
     const int cx = tab->col_cx[static_cast<size_t>(x)];
-    if (cx < 0) return C[idx];
+    if (cx < 0) return *c_at(y, x);
     const size_t n = static_cast<size_t>(cx) + r.row_base;
-    if (n >= cells) return C[idx];
-    const Pixel p = P[idx];
+    if (n >= cells) return *c_at(y, x);
+    const Pixel p = *p_at(y, x);
     const float s = tab->shift[n];
     if (!(std::fabs(s) <= 1.0e6f)) return p;
     const Reveal& v = *rv;
@@ -363,17 +386,17 @@ struct RevealSource {
     const float w = v.progress[n];
     const long yp = static_cast<long>(y) - static_cast<long>(s);
     Pixel q{};
-    if (yp >= 0 && yp < static_cast<long>(H)) q = C[static_cast<size_t>(x) + static_cast<size_t>(yp) * W];
+    if (yp >= 0 && yp < static_cast<long>(H)) q = *c_at(yp, x);
     return Pixel{p.r + (q.r - p.r) * w, p.g + (q.g - p.g) * w, p.b + (q.b - p.b) * w, p.a + (q.a - p.a) * w};
   }
 
   // R for columns [x0, x1) of row y, segment by segment: within one cell and row every pixel takes
   // the same branch of `at`, so whole segments come straight from C or P, or are blended at once
   // into `scratch` (indexed from x0), with the same arithmetic per pixel. emit(a, b, pixels) gets
-  // the pixels of columns [a, b).
-  template <class Emit>
-  void row_segments(int y, int x0, int x1, Pixel* scratch, const Emit& emit) const {
-    row_segments(y, x0, x1, emit, [&](int a, int b, const Pixel* pp, const Pixel* qp, float w) {
+  // the pixels of columns [a, b); plain(a, b) is told of columns where R is C itself.
+  template <class Emit, class Plain>
+  void row_segments(int y, int x0, int x1, Pixel* scratch, const Emit& emit, const Plain& plain) const {
+    row_segments_blending(y, x0, x1, emit, plain, [&](int a, int b, const Pixel* pp, const Pixel* qp, float w) {
       const float* pf = &pp->r;
       const float* qf = qp ? &qp->r : nullptr;
       Pixel* o = scratch + (a - x0);
@@ -389,12 +412,11 @@ struct RevealSource {
   }
   // The same with the blended runs handed over unblended: blend(a, b, p, q, w) gets columns
   // [a, b) of P, of C (null: transparent) and the strength w of p + (q − p) × w.
-  template <class Emit, class Blend>
-  void row_segments(int y, int x0, int x1, const Emit& emit, const Blend& blend) const {
-    const size_t base = static_cast<size_t>(y) * W;
+  template <class Emit, class Plain, class Blend>
+  void row_segments_blending(int y, int x0, int x1, const Emit& emit, const Plain& plain, const Blend& blend) const {
     const RevealRow r = row(y);
     if (r.plain) {
-      emit(x0, x1, C + base + x0);
+      plain(x0, x1);
       return;
     }
     const Reveal& v = *rv;
@@ -404,20 +426,24 @@ struct RevealSource {
       const int a = std::max(sg.xa, x0), b = std::min(sg.xb, x1);
       const size_t n = sg.cx < 0 ? cells : static_cast<size_t>(sg.cx) + r.row_base;
       if (n >= cells) {
-        emit(a, b, C + base + a);
+        plain(a, b);
         continue;
       }
       const float s = tab->shift[n];
       const float fyp = r.fy - s;
       if (!(std::fabs(s) <= 1.0e6f) || fyp < r.top - 1.0f || fyp >= r.top + v.cell_h + 1.0f || sg.gap) {
-        emit(a, b, P + base + a);
+        emit(a, b, p_at(y, a));
         continue;
       }
       const float w = v.progress[n];
       const long yp = static_cast<long>(y) - static_cast<long>(s);
       const bool inside = yp >= 0 && yp < static_cast<long>(H);
-      blend(a, b, P + base + a, inside ? C + static_cast<size_t>(yp) * W + a : nullptr, w);
+      blend(a, b, p_at(y, a), inside ? c_at(yp, a) : nullptr, w);
     }
+  }
+  template <class Emit>
+  void row_segments(int y, int x0, int x1, Pixel* scratch, const Emit& emit) const {
+    row_segments(y, x0, x1, scratch, emit, [&](int a, int b) { emit(a, b, c_at(y, a)); });
   }
 
   void row_span(int y, int x0, int x1, Pixel* out) const {
@@ -459,6 +485,7 @@ RevealSource reveal_source(const Canvas& c, const Pixel* C, RevealTables& tables
   s.C = C;
   s.W = c.width;
   s.H = c.height;
+  s.c_stride = s.p_stride = c.width;
   if (c.reveal) {
     s.P = previous_of(c);
     s.rv = &*c.reveal;
@@ -501,7 +528,7 @@ struct TransformSource {
       if (R.P) {
         R.row_span(y, x0, x1, out);
       } else {
-        std::memcpy(static_cast<void*>(out), R.C + static_cast<size_t>(y) * R.W + x0,
+        std::memcpy(static_cast<void*>(out), R.c_at(y, x0),
                     static_cast<size_t>(x1 - x0) * sizeof(Pixel));
       }
       return;
@@ -611,13 +638,117 @@ void convert_chunk(const TransformSource& t, size_t begin, size_t end, uint32_t*
 }
 
 thread_local std::vector<Pixel> tl_composed;
-thread_local std::vector<uint32_t> tl_patched_rows;  // a box's count of patched rows, by row
-thread_local std::vector<uint8_t> tl_row_ready;      // a box's rows put together with their patches
 thread_local std::vector<Pixel> tl_row;
 thread_local std::vector<Patch> tl_sorted;
 thread_local std::vector<Pixel> tl_under;  // the target under a blended layer
 thread_local ColumnMap tl_columns;
 thread_local RevealTables tl_reveal;
+
+// The parts of C and P a running reveal reads, as floats beside the pages: read from how the pages
+// hold them (neither page is written out), once for as long as the same two pictures are revealed
+// with cells in the same place. C's patches are put in per frame, after the rows the last frame's
+// patches touched are read again. Only the cells' columns are held: R is C itself elsewhere, and
+// callers take those columns from the page as it is held.
+struct RevealPictures {
+  uint64_t c_serial = 0, p_serial = 0;
+  uint32_t W = 0, H = 0;
+  int64_t x0 = 0, x1 = 0, cy0 = 0, cy1 = 0, py0 = 0, py1 = 0;
+  std::vector<Pixel> c, p;
+  std::vector<uint32_t> patched;  // rows of c that hold patches
+};
+
+thread_local RevealPictures tl_pictures;
+
+// R over the reveal's parts of C and P (patches `pl`, in index order, put into C); P null when no
+// reveal applies. Takes the pages' locks while it reads: call it before holding them (HeldRows).
+RevealSource reveal_pictures(const Canvas& c, const std::vector<Patch>& pl, RevealTables& tables) {
+  RevealSource s;
+  s.W = c.width;
+  s.H = c.height;
+  const size_t n = c.pixel_count();
+  if (!c.reveal || !c.previous || c.previous->size() != n || n == 0 || c.pixels.size() != n) return s;
+  const Reveal& v = *c.reveal;
+  const size_t cells = v.progress.size();
+  build_reveal_tables(c, tables);
+  // The cells' columns, the rows they cover (P's) and the rows their content rises from (C's).
+  int64_t x0 = c.width, x1 = 0;
+  for (uint32_t x = 0; x < c.width; ++x) {
+    if (tables.col_cx[x] < 0) continue;
+    x0 = std::min<int64_t>(x0, x);
+    x1 = x + 1;
+  }
+  int64_t py0 = c.height, py1 = 0, cy0 = c.height, cy1 = 0;
+  const float fh = static_cast<float>(c.height);
+  for (uint32_t y = 0; y < c.height; ++y) {
+    const RevealRow r = reveal_row(v, cells, static_cast<int>(y));
+    if (r.plain) continue;
+    py0 = std::min<int64_t>(py0, y);
+    py1 = y + 1;
+    // A row reads C within [top − 1, top + cell_h + 1) (a row more either side for rounding).
+    const float lo = std::floor(r.top - 2.0f), hi = std::ceil(r.top + v.cell_h + 2.0f);
+    const int64_t a = lo > 0.0f ? (lo < fh ? static_cast<int64_t>(lo) : c.height) : 0;
+    const int64_t b = hi > 0.0f ? (hi < fh ? static_cast<int64_t>(hi) : c.height) : 0;
+    cy0 = std::min({cy0, a, static_cast<int64_t>(y)});
+    cy1 = std::max({cy1, b, static_cast<int64_t>(y) + 1});
+  }
+  if (x0 >= x1 || py0 >= py1) return s;
+  RevealPictures& rp = tl_pictures;
+  const size_t w = static_cast<size_t>(x1 - x0);
+  const bool same = rp.c_serial == c.pixels.serial() && rp.p_serial == c.previous->serial() && rp.W == c.width &&
+                    rp.H == c.height && rp.x0 == x0 && rp.x1 == x1 && rp.cy0 == cy0 && rp.cy1 == cy1 &&
+                    rp.py0 == py0 && rp.py1 == py1;
+  if (!same) {
+    rp.c_serial = rp.p_serial = 0;  // unusable until read whole
+    rp.W = c.width;
+    rp.H = c.height;
+    rp.x0 = x0, rp.x1 = x1, rp.cy0 = cy0, rp.cy1 = cy1, rp.py0 = py0, rp.py1 = py1;
+    rp.c.resize(w * static_cast<size_t>(cy1 - cy0));
+    rp.p.resize(w * static_cast<size_t>(py1 - py0));
+    c.read_region(static_cast<uint32_t>(x0), static_cast<uint32_t>(cy0), static_cast<uint32_t>(x1),
+                  static_cast<uint32_t>(cy1), rp.c.data(), w);
+    Canvas prev;
+    prev.width = c.width;
+    prev.height = c.height;
+    prev.pixels = *c.previous;
+    prev.read_region(static_cast<uint32_t>(x0), static_cast<uint32_t>(py0), static_cast<uint32_t>(x1),
+                     static_cast<uint32_t>(py1), rp.p.data(), w);
+    rp.patched.clear();
+    rp.c_serial = c.pixels.serial();
+    rp.p_serial = c.previous->serial();
+  }
+  // Last frame's patches out, this frame's in.
+  for (const uint32_t y : rp.patched)
+    c.read_region(static_cast<uint32_t>(x0), y, static_cast<uint32_t>(x1), y + 1,
+                  rp.c.data() + static_cast<size_t>(y - cy0) * w, w);
+  rp.patched.clear();
+  const size_t lo = static_cast<size_t>(cy0) * c.width, hi = static_cast<size_t>(cy1) * c.width;
+  auto it = std::lower_bound(pl.begin(), pl.end(), lo, [](const Patch& q, size_t i) { return q.index < i; });
+  for (; it != pl.end() && it->index < hi; ++it) {
+    const size_t y = it->index / c.width, x = it->index % c.width;
+    if (static_cast<int64_t>(x) < x0 || static_cast<int64_t>(x) >= x1) continue;
+    if (rp.patched.empty() || rp.patched.back() != y) rp.patched.push_back(static_cast<uint32_t>(y));
+    rp.c[(y - static_cast<size_t>(cy0)) * w + (x - static_cast<size_t>(x0))] = it->pixel;
+  }
+  s.C = rp.c.data();
+  s.P = rp.p.data();
+  s.c_stride = s.p_stride = w;
+  s.c_row0 = cy0;
+  s.p_row0 = py0;
+  s.c_col0 = s.p_col0 = x0;
+  s.rv = &v;
+  s.cells = cells;
+  s.tab = &tables;
+  return s;
+}
+
+// The patches in index order, the later of equal indices last: the list itself when it is so.
+const std::vector<Patch>& sorted_patches(const Canvas& c) {
+  if (patches_sorted(c.patches)) return c.patches;
+  tl_sorted = c.patches;
+  std::stable_sort(tl_sorted.begin(), tl_sorted.end(), [](const Patch& a, const Patch& b) { return a.index < b.index; });
+  return tl_sorted;
+}
+
 
 // The frame workers: a few threads started the first time a frame needs them and kept for the life
 // of the process, parked on a condition variable between frames. Starting threads per frame would
@@ -764,69 +895,6 @@ unsigned worker_count() {
 namespace {
 // The calling thread composes too, so the pool holds one thread fewer than the frame's lanes.
 unsigned FramePool::worker_count_for_pool() { return frame_detail::worker_count() - 1; }
-
-// C under a reveal, row by row: the page itself, except in the rows that hold patches (the few a
-// moving part covers). A cell reads C as many rows away as its shift (its content rises from
-// below), so a frame row reads the page where it lies unless a row it may read holds a patch;
-// only such rows are put together with their patches, each once per frame.
-class RevealRows {
- public:
-  explicit RevealRows(const Canvas& c)
-      : c_(c), page_(c.data()), direct_(reveal_source(c, page_, tl_reveal)), patched_(direct_) {
-    if (c.patches.empty()) return;
-    float fu = 0, fd = 0;
-    for (const float w : c.reveal->progress) {
-      const float sh = std::round((1.0f - w) * 12.0f);
-      if (!(std::fabs(sh) <= 1.0e6f)) continue;  // such a cell shows P alone
-      fu = std::max(fu, sh);
-      fd = std::max(fd, -sh);
-    }
-    up_ = static_cast<int64_t>(fu) + 1;
-    down_ = static_cast<int64_t>(fd) + 1;
-    if (!patches_sorted(c.patches)) {
-      tl_sorted = c.patches;
-      std::stable_sort(tl_sorted.begin(), tl_sorted.end(),
-                       [](const Patch& a, const Patch& b) { return a.index < b.index; });
-      sorted_ = &tl_sorted;
-    }
-    const uint32_t W = c.width, H = c.height;
-    std::vector<uint32_t>& upto = tl_patched_rows;  // upto[r]: rows before r that hold a patch
-    upto.assign(static_cast<size_t>(H) + 1, 0);
-    for (const Patch& p : *sorted_)
-      if (p.index < c.pixel_count()) upto[p.index / W + 1] = 1;
-    for (uint32_t r = 0; r < H; ++r) upto[r + 1] += upto[r];
-    tl_composed.resize(c.pixel_count());
-    tl_row_ready.assign(H, 0);
-    patched_.C = tl_composed.data();
-  }
-
-  // The source for frame row y: it reads rows [y − up, y + down] of C at most.
-  const RevealSource& for_row(uint32_t y) {
-    if (c_.patches.empty()) return direct_;
-    const uint32_t W = c_.width, H = c_.height;
-    const auto a = static_cast<uint32_t>(std::max<int64_t>(0, static_cast<int64_t>(y) - up_));
-    const auto b = static_cast<uint32_t>(std::min<int64_t>(H, static_cast<int64_t>(y) + down_ + 1));
-    if (tl_patched_rows[b] == tl_patched_rows[a]) return direct_;
-    Pixel* scratch = tl_composed.data();
-    for (uint32_t q = a; q < b; ++q) {
-      if (tl_row_ready[q]) continue;
-      tl_row_ready[q] = 1;
-      const size_t lo = static_cast<size_t>(q) * W, hi = lo + W;
-      std::memcpy(static_cast<void*>(scratch + lo), page_ + lo, W * sizeof(Pixel));
-      auto it = std::lower_bound(sorted_->begin(), sorted_->end(), lo, [](const Patch& p, size_t i) { return p.index < i; });
-      for (; it != sorted_->end() && it->index < hi; ++it) scratch[it->index] = it->pixel;
-    }
-    return patched_;
-  }
-
- private:
-  const Canvas& c_;
-  const Pixel* page_;
-  RevealSource direct_, patched_;
-  const std::vector<Patch>* sorted_ = &c_.patches;
-  int64_t up_ = 0, down_ = 0;
-};
-
 }  // namespace
 
 namespace frame_detail {
@@ -867,48 +935,64 @@ bool compose_rows(const Canvas& c, std::vector<uint32_t>& out) {
   if (zero_rows > 0) std::memset(out.data(), 0, static_cast<size_t>(zero_rows) * W * sizeof(uint32_t));
   const bool has_alpha = c.transform.has_value();
   std::vector<Pixel>& row = tl_row;
-  row.resize(W);
+  row.resize(2 * static_cast<size_t>(W));
 
   // Patches of a row come from a cursor over the list in index order; a list appended out of order
   // is put in order first, keeping the later of equal indices last.
-  const std::vector<Patch>* patches = &c.patches;
-  if (!c.reveal && !patches_sorted(c.patches)) {
-    tl_sorted = c.patches;
-    std::stable_sort(tl_sorted.begin(), tl_sorted.end(),
-                     [](const Patch& a, const Patch& b) { return a.index < b.index; });
-    patches = &tl_sorted;
-  }
-  // Without a reveal, rows are read where they lie, held segments as their colour.
-  const HeldRows held = c.reveal ? HeldRows{} : HeldRows{c};
-  // Under a reveal, C comes row by row from RevealRows.
-  std::optional<RevealRows> revealed;
-  if (c.reveal) revealed.emplace(c);
-  const Pixel* C = c.reveal ? nullptr : (held ? c.pixels.raw() : c.data());
+  const std::vector<Patch>& pl = sorted_patches(c);
+  // A reveal reads its parts of C and P beside the pages; every other pixel is read where it lies,
+  // held segments as their colour, as without a reveal.
+  const RevealSource R = reveal_pictures(c, pl, tl_reveal);
+  const HeldRows held{c};
+  const Pixel* C = held ? c.pixels.raw() : c.data();
   size_t cursor = 0;
-  const std::vector<Patch>& pl = *patches;
+  // Columns [a, b) of row r of C, its patches in, converted into dst from column a on.
+  auto plain_part = [&](uint32_t r, int a, int b, uint32_t* d) {
+    const size_t row_begin = static_cast<size_t>(r) * W;
+    auto it = std::lower_bound(pl.begin(), pl.end(), row_begin + a, [](const Patch& q, size_t i) { return q.index < i; });
+    const bool patched = it != pl.end() && it->index < row_begin + b;
+    const size_t len = static_cast<size_t>(b - a);
+    if (!patched && held && held.row_has_held(r)) {
+      held.convert_part(r, static_cast<uint32_t>(a), static_cast<uint32_t>(b), d, has_alpha ? &alpha : nullptr);
+      return;
+    }
+    const Pixel* px = C + row_begin + a;
+    if (patched) {
+      if (held && held.row_has_held(r))
+        held.copy_part(r, static_cast<uint32_t>(a), static_cast<uint32_t>(b), row.data());
+      else
+        std::memcpy(static_cast<void*>(row.data()), px, len * sizeof(Pixel));
+      for (; it != pl.end() && it->index < row_begin + b; ++it) row[it->index - row_begin - a] = it->pixel;
+      px = row.data();
+    }
+    if (has_alpha)
+      convert_run_alpha(px, d, len, alpha);
+    else
+      convert_run(px, d, len);
+  };
 
   for (uint32_t r = 0; r < H; ++r) {
     const int64_t dst_row = static_cast<int64_t>(r) + oy;
     if (dst_row >= static_cast<int64_t>(H)) break;
     const size_t row_begin = static_cast<size_t>(r) * W, row_end = row_begin + W;
     uint32_t* dst = out.data() + static_cast<size_t>(dst_row) * W;
-    const Pixel* src = c.reveal ? nullptr : C + row_begin;
+    const Pixel* src = C + row_begin;
     bool copied = false;
-    if (c.reveal) {
-      const RevealSource& R = revealed->for_row(r);
-      src = R.C + row_begin;
-      if (R.P && !R.row(static_cast<int>(r)).plain) {
-        // Each segment converted from where it lies: C, P or the blended scratch row.
-        R.row_segments(static_cast<int>(r), 0, static_cast<int>(W), row.data(),
-                       [&](int a, int b, const Pixel* px) {
-                         if (has_alpha)
-                           convert_run_alpha(px, dst + a, static_cast<size_t>(b - a), alpha);
-                         else
-                           convert_run(px, dst + a, static_cast<size_t>(b - a));
-                       });
-        continue;
-      }
-    } else {
+    if (R.P && !R.row(static_cast<int>(r)).plain) {
+      // Each segment converted from where it lies: C, P or their blend (in the row buffer's end
+      // half: the front half serves the plain parts).
+      Pixel* blend = row.data() + W;
+      R.row_segments(static_cast<int>(r), 0, static_cast<int>(W), blend,
+                     [&](int a, int b, const Pixel* px) {
+                       if (has_alpha)
+                         convert_run_alpha(px, dst + a, static_cast<size_t>(b - a), alpha);
+                       else
+                         convert_run(px, dst + a, static_cast<size_t>(b - a));
+                     },
+                     [&](int a, int b) { plain_part(r, a, b, dst + a); });
+      continue;
+    }
+    {
       while (cursor < pl.size() && pl[cursor].index < row_begin) ++cursor;
       const bool row_held = held && held.row_has_held(r);
       if (cursor < pl.size() && pl[cursor].index < row_end) {
@@ -965,46 +1049,36 @@ bool compose_frame_region(const Canvas& c, uint32_t x0, uint32_t y0, uint32_t x1
   x1 = std::min(x1, W);
   y1 = std::min(y1, H);
   if (x0 >= x1 || y0 >= y1) return true;
-  const size_t n = x1 - x0;
   std::vector<Pixel>& row = tl_row;
   row.resize(W);
-  if (c.reveal) {
-    // As compose_rows does with a reveal: the patched picture C, each row's segments from C, P or
-    // their blend.
-    RevealRows rows(c);
-    for (uint32_t r = y0; r < y1; ++r) {
-      const RevealSource* R = &rows.for_row(r);
-      uint32_t* dst = out + static_cast<size_t>(r - y0) * stride;
-      if (R->P && !R->row(static_cast<int>(r)).plain) {
-        R->row_segments(
-            static_cast<int>(r), static_cast<int>(x0), static_cast<int>(x1),
-            [&](int a, int b, const Pixel* px) {
-              convert_run<false>(px, dst + (a - static_cast<int>(x0)), static_cast<size_t>(b - a));
-            },
-            [&](int a, int b, const Pixel* p, const Pixel* q, float w) {
-              blend_convert_run(p, q, w, dst + (a - static_cast<int>(x0)), static_cast<size_t>(b - a));
-            });
-      } else {
-        convert_run<false>(R->C + static_cast<size_t>(r) * W + x0, dst, n);
-      }
-    }
-    return true;
-  }
-  // The pixels as they are held, then the patches (in index order, the later of equal ones last).
-  const std::vector<Patch>* patches = &c.patches;
-  if (!patches_sorted(c.patches)) {
-    tl_sorted = c.patches;
-    std::stable_sort(tl_sorted.begin(), tl_sorted.end(),
-                     [](const Patch& a, const Patch& b) { return a.index < b.index; });
-    patches = &tl_sorted;
-  }
-  const std::vector<Patch>& pl = *patches;
+  // The pixels as they are held, then the patches (in index order, the later of equal ones last);
+  // a reveal's rows from its parts of C and P, as compose_rows takes them.
+  const std::vector<Patch>& pl = sorted_patches(c);
+  const RevealSource R = reveal_pictures(c, pl, tl_reveal);
+  auto plain_part = [&](uint32_t r, uint32_t a, uint32_t b, uint32_t* d) {
+    c.read_region(a, r, b, r + 1, row.data(), b - a);
+    const size_t ia = static_cast<size_t>(r) * W + a, ib = ia + (b - a);
+    auto it = std::lower_bound(pl.begin(), pl.end(), ia, [](const Patch& p, size_t i) { return p.index < i; });
+    for (; it != pl.end() && it->index < ib; ++it) row[it->index - ia] = it->pixel;
+    convert_run<false>(row.data(), d, b - a);
+  };
   for (uint32_t r = y0; r < y1; ++r) {
-    c.read_region(x0, r, x1, r + 1, row.data(), n);
-    const size_t a = static_cast<size_t>(r) * W + x0, b = a + n;
-    auto it = std::lower_bound(pl.begin(), pl.end(), a, [](const Patch& p, size_t i) { return p.index < i; });
-    for (; it != pl.end() && it->index < b; ++it) row[it->index - a] = it->pixel;
-    convert_run<false>(row.data(), out + static_cast<size_t>(r - y0) * stride, n);
+    uint32_t* dst = out + static_cast<size_t>(r - y0) * stride;
+    if (R.P && !R.row(static_cast<int>(r)).plain) {
+      R.row_segments_blending(
+          static_cast<int>(r), static_cast<int>(x0), static_cast<int>(x1),
+          [&](int a, int b, const Pixel* px) {
+            convert_run<false>(px, dst + (a - static_cast<int>(x0)), static_cast<size_t>(b - a));
+          },
+          [&](int a, int b) {
+            plain_part(r, static_cast<uint32_t>(a), static_cast<uint32_t>(b), dst + (a - static_cast<int>(x0)));
+          },
+          [&](int a, int b, const Pixel* p, const Pixel* q, float w) {
+            blend_convert_run(p, q, w, dst + (a - static_cast<int>(x0)), static_cast<size_t>(b - a));
+          });
+    } else {
+      plain_part(r, x0, x1, dst);
+    }
   }
   return true;
 }
@@ -1154,13 +1228,20 @@ void blend_layer(Canvas& target, const Canvas& layer, int x, int y) {
 
 void release_frame_scratch() {
   std::vector<Pixel>().swap(tl_composed);
-  std::vector<uint32_t>().swap(tl_patched_rows);
-  std::vector<uint8_t>().swap(tl_row_ready);
   std::vector<Pixel>().swap(tl_row);
   std::vector<Patch>().swap(tl_sorted);
   std::vector<uint32_t>().swap(tl_units);
   std::vector<Pixel>().swap(tl_backing_row);
   std::vector<Pixel>().swap(tl_under);
+  release_reveal_pictures();
+}
+
+void release_reveal_pictures() {
+  RevealPictures& rp = tl_pictures;
+  std::vector<Pixel>().swap(rp.c);
+  std::vector<Pixel>().swap(rp.p);
+  std::vector<uint32_t>().swap(rp.patched);
+  rp.c_serial = rp.p_serial = 0;
 }
 
 }  // namespace ach

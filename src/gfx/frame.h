@@ -52,6 +52,8 @@ void compose_pixels(const Canvas& canvas, std::vector<Pixel>& out);
 // Lets go of this thread's composing scratch (it grows to the largest frame composed); the next
 // frame that needs it allocates it again.
 void release_frame_scratch();
+// Lets go of what this thread read of the pictures of a reveal (kept while the reveal runs).
+void release_reveal_pictures();
 
 namespace frame_detail {
 // The three equivalent ways, open for tests and benchmarks. Each returns false (output untouched)

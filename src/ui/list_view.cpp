@@ -71,6 +71,8 @@ bool attach_reveal(Canvas& frame, ThemeId theme, Tab tab, Change change, float t
 }
 
 void recycle_pixels(PixelArray&& pixels) {
+  // What the frames read of a reveal's pictures is of no use once one of them goes.
+  release_reveal_pictures();
   Canvas c;
   c.pixels = std::move(pixels);
   recycle_canvas(std::move(c));

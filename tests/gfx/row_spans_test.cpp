@@ -248,6 +248,63 @@ TEST(HeldRows, ABoxOfARisingRevealIsThatBoxOfTheFrame) {
   }
 }
 
+// A change's frames: the new page rising out of the old one, both over a backdrop, with patches
+// that move from frame to frame and a drawing step between frames. Every frame and box equals the
+// same reveal over fully written copies, and neither page is written out by being shown.
+TEST(HeldRows, ARevealShowsItsPagesWithoutWritingThemOut) {
+  const uint32_t W = 203, H = 80;
+  auto backing = std::make_shared<const ArrayBacking>(W, H, noise_pixels(W, H, 9));
+  Canvas page, before;
+  for (Canvas* c : {&page, &before}) {
+    c->width = W;
+    c->height = H;
+    c->pixels.back_with(W, H, backing);
+  }
+  fill_round_rect(page, 20, 12, 150, 30, 6, rgb8(30, 60, 200, 0.4f));
+  fill_round_rect(page, 10, 50, 180, 8, 0, rgb8(250, 250, 250));
+  fill_circle(before, 60, 40, 14, rgb8(200, 40, 40, 0.7f));
+  auto written = [&](const Canvas& c) {
+    Canvas w(W, H);
+    w.pixels = PixelArray(c.pixel_count());
+    c.read_region(0, 0, W, H, w.pixels.discard(), W);
+    return w;
+  };
+  const Canvas before_plain = written(before);
+  const size_t before_held = before.pixels.spans()->held.load();
+  ASSERT_GT(before_held, 0u);
+  for (int frame = 0; frame < 8; ++frame) {
+    SCOPED_TRACE(frame);
+    if (frame == 5) fill_circle(page, 120, 30, 9, rgb8(20, 220, 20, 0.5f));  // the page drawn on meanwhile
+    const Canvas page_plain = written(page);
+    const size_t page_held = page.pixels.spans()->held.load();
+    ASSERT_GT(page_held, 0u);
+    Canvas shown = page, plain = page_plain;
+    for (size_t i = static_cast<size_t>(frame) * 7; i < shown.pixel_count(); i += 53 + frame) {
+      shown.patches.push_back(Patch{i, Pixel{0.5f, 0.25f, 0.125f, 0.75f}});
+      plain.patches.push_back(Patch{i, Pixel{0.5f, 0.25f, 0.125f, 0.75f}});
+    }
+    shown.previous = before.pixels;
+    plain.previous = before_plain.pixels;
+    const float w = -1.5f + 0.4f * static_cast<float>(frame);  // from far below to past the end
+    for (Canvas* c : {&shown, &plain}) set_reveal(*c, {w, 0.5f * w, 1.0f}, 3, 4.0f, 8.0f, 60.0f, 30.0f, 36.0f, 6.0f);
+    if (frame % 3 == 2)
+      for (Canvas* c : {&shown, &plain}) c->transform = Transform{0.6f, 0, 4, 1};
+    const std::vector<uint32_t> whole = compose_frame(plain);
+    ASSERT_EQ(first_difference(compose_frame(shown), whole, W), "none");
+    if (!shown.transform) {
+      const uint32_t x0 = 3 + frame * 5, y0 = 2 + frame * 3, x1 = 190, y1 = 70;
+      std::vector<uint32_t> box((x1 - x0) * (y1 - y0));
+      ASSERT_TRUE(compose_frame_region(shown, x0, y0, x1, y1, box.data(), x1 - x0));
+      size_t wrong = 0;
+      for (uint32_t j = y0; j < y1; ++j)
+        for (uint32_t i = x0; i < x1; ++i) wrong += box[(j - y0) * (x1 - x0) + (i - x0)] != whole[j * W + i];
+      EXPECT_EQ(wrong, 0u);
+    }
+    EXPECT_EQ(page.pixels.spans()->held.load(), page_held);
+    EXPECT_EQ(before.pixels.spans()->held.load(), before_held);
+  }
+}
+
 // Reading a part of a page (a band kept for redraws, the pixels under a blended layer) must not
 // write the page's held segments out: the page would then convert pixel by pixel on every frame.
 TEST(HeldRows, ReadingARegionLeavesEverySegmentHeld) {
