@@ -446,6 +446,25 @@ void count_segments(const Canvas& c, benchmark::State& state, const char* when) 
     }
   }
   const double n = sp ? static_cast<double>(sp->is_held.size()) : 1.0;
+  if (sp) {
+    // The 4 KiB pages of the array that hold a loose segment's pixels, and the runs they make.
+    const size_t bytes = static_cast<size_t>(sp->width) * sp->height * sizeof(Pixel);
+    std::vector<uint8_t> page((bytes + 4095) / 4096, 0);
+    for (uint32_t j = 0; j < sp->height; ++j)
+      for (uint32_t s = 0; s < sp->per_row; ++s) {
+        if (sp->is_held[sp->index(j, s)] != RowSpans::kLoose) continue;
+        const size_t a = (static_cast<size_t>(j) * sp->width + sp->begin_of(s)) * sizeof(Pixel);
+        const size_t b = (static_cast<size_t>(j) * sp->width + sp->end_of(s)) * sizeof(Pixel);
+        for (size_t q = a / 4096; q <= (b - 1) / 4096; ++q) page[q] = 1;
+      }
+    double pages = 0, runs = 0;
+    for (size_t q = 0; q < page.size(); ++q) {
+      pages += page[q];
+      runs += page[q] && (q == 0 || !page[q - 1]);
+    }
+    state.counters[std::string(when) + "_page_mb"] = pages * 4096 / 1048576.0;
+    state.counters[std::string(when) + "_runs"] = runs;
+  }
   state.counters[std::string(when) + "_loose_pct"] = 100.0 * loose / n;
   state.counters[std::string(when) + "_held_pct"] = 100.0 * held / n;
   state.counters[std::string(when) + "_backed_pct"] = 100.0 * backed / n;
