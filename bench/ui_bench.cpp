@@ -431,7 +431,8 @@ BENCHMARK(BM_ListChangeFrameAsSent)
 // The list at rest in each theme and size, then through a change (the own page to the Locked tab,
 // a console page one row down) composed frame by frame until it settles: the share of the kept
 // page's row segments that are loose (their pixels stored), one colour, or the backdrop's, at rest
-// and after the change. One iteration is the whole sequence.
+// and after the change, the 4 KiB pages those pixels lie in, and the memory the page's storage
+// holds. One iteration is the whole sequence.
 
 namespace {
 
@@ -465,6 +466,7 @@ void count_segments(const Canvas& c, benchmark::State& state, const char* when) 
     state.counters[std::string(when) + "_page_mb"] = pages * 4096 / 1048576.0;
     state.counters[std::string(when) + "_runs"] = runs;
   }
+  state.counters[std::string(when) + "_stored_mb"] = static_cast<double>(c.pixels.stored_bytes()) / 1048576.0;
   state.counters[std::string(when) + "_loose_pct"] = 100.0 * loose / n;
   state.counters[std::string(when) + "_held_pct"] = 100.0 * held / n;
   state.counters[std::string(when) + "_backed_pct"] = 100.0 * backed / n;

@@ -285,6 +285,8 @@ Canvas spare_copy(const Canvas& picture) {
 
 size_t spare_pixel_count() { return slots().spare.size(); }
 
+void drop_spare_canvas() { slots().spare = PixelArray(); }
+
 void clear_backdrop_cache() {
   BackdropSlots& s = slots();
   s.cached.reset();

@@ -30,6 +30,8 @@ void recycle_canvas(Canvas&& canvas);
 // kept picture of its own reuses its last array as backdrop_canvas does.
 Canvas spare_copy(const Canvas& picture);
 
+// Lets go of this thread's spare array.
+void drop_spare_canvas();
 // The spare array's pixel count (0 when there is none), for tests.
 size_t spare_pixel_count();
 // Drops this thread's cached backdrop and spare array.

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <new>
 
+#include "gfx/pixel_memory.h"
 #include "gfx/row_spans.h"
 
 namespace ach {
@@ -27,7 +28,22 @@ uint64_t PixelArray::next_serial() { return g_serial.fetch_add(1, std::memory_or
 PixelArray::PixelArray(size_t count) {
   if (count == 0) return;
   Pixel* px = allocate_pixels(count);
-  block_ = new Block{{1}, count, px, nullptr, next_serial()};
+  block_ = new Block{{1}, count, px, nullptr, next_serial(), nullptr};
+}
+
+PixelArray PixelArray::reserved(size_t count) {
+  // Below this an array is one allocation like any other: only list pages and their kind are
+  // large enough for their unused parts to matter.
+  constexpr size_t kReservedFrom = 1u << 20;
+  if (count * sizeof(Pixel) < kReservedFrom) return PixelArray(count);
+  auto* pages = new PixelPages(count * sizeof(Pixel));
+  if (!pages->base) {
+    delete pages;
+    return PixelArray(count);
+  }
+  PixelArray a;
+  a.block_ = new Block{{1}, count, reinterpret_cast<Pixel*>(pages->base), nullptr, next_serial(), pages};
+  return a;
 }
 
 PixelArray::PixelArray(size_t count, Pixel fill) : PixelArray(count) {
@@ -37,8 +53,11 @@ PixelArray::PixelArray(size_t count, Pixel fill) : PixelArray(count) {
 }
 
 PixelArray PixelArray::rows(uint32_t width, uint32_t height, Pixel fill) {
-  PixelArray a(static_cast<size_t>(width) * height);
-  if (a.block_) a.block_->spans = new RowSpans(width, height, fill);
+  PixelArray a = reserved(static_cast<size_t>(width) * height);
+  if (a.block_) {
+    a.block_->spans = new RowSpans(width, height, fill);
+    a.block_->spans->pages = a.block_->pages;
+  }
   return a;
 }
 
@@ -67,7 +86,10 @@ PixelArray& PixelArray::operator=(PixelArray&& o) noexcept {
 void PixelArray::release() noexcept {
   if (!block_) return;
   if (block_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-    ::operator delete(block_->pixels, kPixelAlign);
+    if (block_->pages)
+      delete block_->pages;
+    else
+      ::operator delete(block_->pixels, kPixelAlign);
     delete block_->spans;
     delete block_;
   }
@@ -90,6 +112,7 @@ void PixelArray::copy_picture(const Block& from, Block& to) {
   if (!sp) {
     delete to.spans;
     to.spans = nullptr;
+    if (to.pages) to.pages->need_all();
     std::memcpy(static_cast<void*>(to.pixels), from.pixels, from.count * sizeof(Pixel));
     return;
   }
@@ -102,19 +125,23 @@ void PixelArray::copy_picture(const Block& from, Block& to) {
     delete to.spans;
     to.spans = new RowSpans(*sp);
   }
+  to.spans->pages = to.pages;
   if (sp->held.load(std::memory_order_relaxed) == 0) {
+    if (to.pages) to.pages->need_all();
     std::memcpy(static_cast<void*>(to.pixels), from.pixels, from.count * sizeof(Pixel));
     return;
   }
   for (uint32_t j = 0; j < sp->height; ++j) {
     const size_t row = static_cast<size_t>(j) * sp->width;
     if (sp->row_held[j] == 0) {
+      to.spans->commit(j, 0, sp->width);
       std::memcpy(static_cast<void*>(to.pixels + row), from.pixels + row, sp->width * sizeof(Pixel));
       continue;
     }
     for (uint32_t s = 0; s < sp->per_row; ++s) {
       if (sp->is_held[sp->index(j, s)]) continue;
       const uint32_t a = sp->begin_of(s), b = sp->end_of(s);
+      to.spans->commit(j, a, b);
       std::memcpy(static_cast<void*>(to.pixels + row + a), from.pixels + row + a, (b - a) * sizeof(Pixel));
     }
   }
@@ -123,7 +150,7 @@ void PixelArray::copy_picture(const Block& from, Block& to) {
 Pixel* PixelArray::own() {
   if (!block_) return nullptr;
   if (block_->refs.load(std::memory_order_acquire) != 1) {
-    PixelArray copy(block_->count);
+    PixelArray copy = block_->spans ? reserved(block_->count) : PixelArray(block_->count);
     copy_picture(*block_, *copy.block_);
     *this = std::move(copy);
   }
@@ -138,7 +165,7 @@ void PixelArray::assign(const PixelArray& o) {
     return;
   }
   if (!block_ || block_->count != o.block_->count || block_->refs.load(std::memory_order_acquire) != 1)
-    *this = PixelArray(o.block_->count);
+    *this = o.block_->spans ? reserved(o.block_->count) : PixelArray(o.block_->count);
   copy_picture(*o.block_, *block_);
   block_->serial = next_serial();
 }
@@ -149,12 +176,13 @@ void PixelArray::back_with(uint32_t width, uint32_t height, std::shared_ptr<cons
     *this = PixelArray();
     return;
   }
-  if (!block_ || block_->count != n || block_->refs.load(std::memory_order_acquire) != 1) *this = PixelArray(n);
+  if (!block_ || block_->count != n || block_->refs.load(std::memory_order_acquire) != 1) *this = reserved(n);
   RowSpans*& sp = block_->spans;
   if (!sp || sp->width != width || sp->height != height) {
     delete sp;
     sp = new RowSpans(width, height, Pixel{});
   }
+  sp->pages = block_->pages;
   sp->back_all(std::move(backing));
   block_->serial = next_serial();
 }
@@ -173,8 +201,21 @@ Pixel* PixelArray::discard() {
     delete block_->spans;
     block_->spans = nullptr;
   }
+  if (block_->pages) block_->pages->need_all();  // every pixel is written from now on
   block_->serial = next_serial();
   return block_->pixels;
+}
+
+void PixelArray::trim() {
+  if (!block_ || !block_->pages || !block_->spans) return;
+  std::lock_guard<std::mutex> lock(block_->spans->lock);
+  block_->spans->drop_unused_pages();
+}
+
+size_t PixelArray::stored_bytes() const {
+  if (!block_) return 0;
+  if (!block_->pages) return block_->count * sizeof(Pixel);
+  return block_->pages->committed * pixel_memory::kPage;
 }
 
 Canvas::Canvas(uint32_t w, uint32_t h, Pixel fill) : pixels(PixelArray::rows(w, h, fill)), width(w), height(h) {}

@@ -67,6 +67,7 @@ Rgba paint_at(const Paint& paint, float px, float py);
 
 struct RowSpans;
 struct Backing;
+struct PixelPages;
 
 // A reference-counted pixel array, copied on the first write while more than one holder shares it.
 // The count is atomic: frame output reads a canvas from worker threads, and a cached picture may be
@@ -120,6 +121,11 @@ class PixelArray {
   // every segment backed by it, in this holder's own storage when it is the only holder of an
   // array of that size (no allocation), else in a new one.
   void back_with(uint32_t width, uint32_t height, std::shared_ptr<const Backing> backing);
+  // Hands back the memory of a large array that holds no segment's pixels (the picture stays as
+  // it is): what earlier pictures in the same storage needed and this one does not.
+  void trim();
+  // The memory the array's pixels take: committed pages for a large array, else its size.
+  size_t stored_bytes() const;
   // The pixels as they lie: a held segment's pixels are not in it (see `spans`).
   const Pixel* raw() const { return block_ ? block_->pixels : nullptr; }
   // What the segments hold; null for an array without segments (every pixel lies in `raw`).
@@ -133,8 +139,12 @@ class PixelArray {
     Pixel* pixels;  // 64-byte aligned
     RowSpans* spans;
     uint64_t serial;
+    PixelPages* pages;  // the memory when committed page by page, else null
   };
   static uint64_t next_serial();
+  // count pixels in storage that holds nothing yet: a large array reserves its range and commits
+  // pages as segments are written there (its segments then must say what it holds).
+  static PixelArray reserved(size_t count);
   void release() noexcept;
   static void copy_picture(const Block& from, Block& to);
   Block* block_ = nullptr;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+
+#include "gfx/pixel_memory.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -119,6 +122,45 @@ void blend_run(Pixel* p, int n, Rgba col, float K) {
 #endif
 }
 
+PixelPages::PixelPages(size_t n) {
+  const size_t rounded = (n + pixel_memory::kPage - 1) / pixel_memory::kPage * pixel_memory::kPage;
+  base = static_cast<char*>(pixel_memory::reserve(rounded));
+  if (!base) return;
+  bytes = rounded;
+  in.assign(rounded / pixel_memory::kPage, 0);
+}
+
+PixelPages::~PixelPages() {
+  if (base) pixel_memory::release(base, bytes);
+}
+
+void PixelPages::need(size_t from, size_t to) {
+  if (from >= to) return;
+  const size_t end = std::min(in.size(), (to - 1) / pixel_memory::kPage + 1);
+  for (size_t p = from / pixel_memory::kPage; p < end; ++p) {
+    if (in[p]) continue;
+    size_t q = p + 1;
+    while (q < end && !in[q]) ++q;
+    if (!pixel_memory::commit(base + p * pixel_memory::kPage, (q - p) * pixel_memory::kPage)) throw std::bad_alloc();
+    std::fill(in.begin() + static_cast<std::ptrdiff_t>(p), in.begin() + static_cast<std::ptrdiff_t>(q), uint8_t{1});
+    committed += q - p;
+    p = q;
+  }
+}
+
+void PixelPages::drop(size_t first, size_t end) {
+  end = std::min(end, in.size());
+  for (size_t p = first; p < end; ++p) {
+    if (!in[p]) continue;
+    size_t q = p + 1;
+    while (q < end && in[q]) ++q;
+    pixel_memory::decommit(base + p * pixel_memory::kPage, (q - p) * pixel_memory::kPage);
+    std::fill(in.begin() + static_cast<std::ptrdiff_t>(p), in.begin() + static_cast<std::ptrdiff_t>(q), uint8_t{0});
+    committed -= q - p;
+    p = q;
+  }
+}
+
 RowSpans::RowSpans(uint32_t w, uint32_t h, Pixel fill)
     : width(w), height(h), per_row((w + kSpan - 1) / kSpan) {
   const size_t n = static_cast<size_t>(per_row) * h;
@@ -153,9 +195,38 @@ void RowSpans::back_all(std::shared_ptr<const Backing> b) {
   held.store(is_held.size(), std::memory_order_relaxed);
 }
 
+void RowSpans::drop_unused_pages() {
+  if (!pages) return;
+  // Per page: whether a loose segment lies (partly) in it.
+  std::vector<uint8_t> used(pages->in.size(), 0);
+  for (uint32_t j = 0; j < height; ++j) {
+    const size_t row = static_cast<size_t>(j) * width;
+    const size_t k0 = index(j, 0);
+    for (uint32_t s = 0; s < per_row; ++s) {
+      if (is_held[k0 + s] != kLoose) continue;
+      uint32_t e = s + 1;
+      while (e < per_row && is_held[k0 + e] == kLoose) ++e;
+      const size_t from = (row + begin_of(s)) * sizeof(Pixel), to = (row + end_of(e - 1)) * sizeof(Pixel);
+      for (size_t p = from / pixel_memory::kPage; p <= (to - 1) / pixel_memory::kPage; ++p) used[p] = 1;
+      s = e;
+    }
+  }
+  for (size_t p = 0; p < used.size();) {
+    if (used[p]) {
+      ++p;
+      continue;
+    }
+    size_t q = p + 1;
+    while (q < used.size() && !used[q]) ++q;
+    pages->drop(p, q);
+    p = q;
+  }
+}
+
 void RowSpans::write_out(Pixel* base, size_t k) {
   const uint32_t j = static_cast<uint32_t>(k / per_row), s = static_cast<uint32_t>(k % per_row);
   const uint32_t a = begin_of(s), b = end_of(s);
+  commit(j, a, b);
   if (is_held[k] == kBacked)
     backing_pixels(j, a, b, base + static_cast<size_t>(j) * width + a);
   else
@@ -183,6 +254,7 @@ void RowSpans::write_out_all(Pixel* base) {
       if (is_held[k0 + s] == kBacked) {
         while (e < per_row && is_held[k0 + e] == kBacked) ++e;
         const uint32_t a = begin_of(s), b = end_of(e - 1);
+        commit(j, a, b);
         backing_pixels(j, a, b, row + a);
         std::memset(&is_held[k0 + s], 0, e - s);
         s = e;
@@ -191,6 +263,7 @@ void RowSpans::write_out_all(Pixel* base) {
       const Pixel& c = colour[k0 + s];
       while (e < per_row && is_held[k0 + e] == kHeld && std::memcmp(&colour[k0 + e], &c, sizeof c) == 0) ++e;
       const uint32_t a = begin_of(s), b = end_of(e - 1);
+      commit(j, a, b);
       streamed |= fill_run(row + a, b - a, c);
       std::memset(&is_held[k0 + s], 0, e - s);
       s = e;
@@ -251,6 +324,7 @@ void RowSpans::run(Pixel* base, uint32_t j, int x0, int x1, Rgba col, float K) {
       size_t e = k + 1;
       while (e < k1 && is_held[e] == kBacked) ++e;
       const uint32_t a = begin_of(s), b = end_of(s + static_cast<uint32_t>(e - k) - 1);
+      commit(j, a, b);
       if (const Pixel* under = backing->direct_row(j)) {
         blend_over(row + a, under + a, b - a, src, inv);
       } else {

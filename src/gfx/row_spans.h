@@ -46,6 +46,28 @@ struct ArrayBacking final : Backing {
   PixelArray pixels;
 };
 
+// The memory behind a large array: its address range reserved whole, and a page committed only when
+// a segment comes to hold its pixels there, so that an array costs what it holds rather than its
+// size. Whoever writes pixels into the array commits their pages first (`need`).
+struct PixelPages {
+  explicit PixelPages(size_t bytes);  // reserves; `base` stays null when the range cannot be had
+  ~PixelPages();
+  PixelPages(const PixelPages&) = delete;
+  PixelPages& operator=(const PixelPages&) = delete;
+
+  // Commits the pages under bytes [from, to) of the array; std::bad_alloc when the system has no
+  // memory for them.
+  void need(size_t from, size_t to);
+  void need_all() { need(0, bytes); }
+  // Hands back the committed pages among [first, end) (page numbers).
+  void drop(size_t first, size_t end);
+
+  char* base = nullptr;
+  size_t bytes = 0;           // the range, whole pages
+  std::vector<uint8_t> in;    // per page: committed
+  size_t committed = 0;       // pages committed
+};
+
 struct RowSpans {
   static constexpr uint32_t kSpan = 16;
   // What a segment's pixels are: in the array, one held colour, or the backing's.
@@ -60,6 +82,9 @@ struct RowSpans {
   std::vector<Pixel> colour;      // per segment: the colour of a held one
   std::vector<uint32_t> row_held; // per row: how many of its segments are held or backed
   std::shared_ptr<const Backing> backing;  // what backed segments show; its size is this array's
+  // The array's memory when it is committed page by page (else null: every pixel may be written).
+  // It belongs to the array, not to the picture: copies of the bookkeeping leave it out.
+  PixelPages* pages = nullptr;
 
   RowSpans(uint32_t w, uint32_t h, Pixel fill);
   RowSpans(const RowSpans& o);  // copies the bookkeeping (the caller holds o.lock)
@@ -68,6 +93,16 @@ struct RowSpans {
   size_t index(uint32_t j, uint32_t s) const { return static_cast<size_t>(j) * per_row + s; }
   uint32_t begin_of(uint32_t s) const { return s * kSpan; }
   uint32_t end_of(uint32_t s) const { return s + 1 < per_row ? (s + 1) * kSpan : width; }
+
+  // Columns [x0, x1) of row j are about to hold their pixels in the array at base.
+  void commit(uint32_t j, uint32_t x0, uint32_t x1) {
+    if (pages) {
+      const size_t row = static_cast<size_t>(j) * width;
+      pages->need((row + x0) * sizeof(Pixel), (row + x1) * sizeof(Pixel));
+    }
+  }
+  // Hands back the pages of the array that hold no loose segment's pixels.
+  void drop_unused_pages();
 
   // Makes segment k one colour (held, backed or neither before).
   void hold(size_t k, const Pixel& c) {

@@ -95,6 +95,9 @@ struct KeptPage {
   // transform: the next frame differs from it only there and where it moves itself.
   PixelBox last_moving;
   bool last_transformed = true;
+  // Set once the list came to rest after the last page or change and what only motion needed
+  // was handed back.
+  bool rested = false;
 };
 KeptPage& kept_page();
 // Forgets the kept page and its pictures (tests, or a thread that stops drawing the list).

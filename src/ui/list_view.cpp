@@ -253,6 +253,15 @@ ListFrame render_list_view(ThemeId theme, uint8_t language, float scale, const P
   if (!page_drawn && !f.canvas.transform && !k.last_transformed) f.changed = box_union(moved, k.last_moving);
   k.last_moving = moved;
   k.last_transformed = f.canvas.transform.has_value();
+  if (page_drawn || k.from) k.rested = false;
+  if (!f.animating && !k.rested) {
+    // At rest the spare array (the page a change rose out of, or the one before) has no use until
+    // the next page, and the kept page's storage may still have memory that pictures drawn in it
+    // before needed: both go back. The next page reserves its storage anew.
+    drop_spare_canvas();
+    k.page.pixels.trim();
+    k.rested = true;
+  }
   return f;
 }
 

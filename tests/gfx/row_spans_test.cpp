@@ -305,6 +305,51 @@ TEST(HeldRows, ARevealShowsItsPagesWithoutWritingThemOut) {
   }
 }
 
+// A large page over a backdrop holds memory only for the segments drawn on pixel by pixel: not
+// for its backdrop or its one-colour parts, not for being shown (with a reveal too), and not, once
+// trimmed, for what an earlier picture in the same storage needed. Written out whole, it holds all.
+TEST(HeldRows, ALargePageStoresOnlyTheSegmentsDrawnOn) {
+  const uint32_t W = 1024, H = 512;
+  const size_t page = 4096, whole = static_cast<size_t>(W) * H * sizeof(Pixel);
+  auto backing = std::make_shared<const ArrayBacking>(W, H, noise_pixels(W, H, 3));
+  Canvas c;
+  c.width = W;
+  c.height = H;
+  c.pixels.back_with(W, H, backing);
+  EXPECT_EQ(c.pixels.stored_bytes(), 0u);
+  fill_round_rect(c, 0, 300, W, 100, 0, rgb8(20, 20, 20));      // opaque rows: one colour each
+  fill_circle(c, 100.5f, 100.5f, 20, rgb8(200, 40, 40, 0.6f));  // 42 rows, each within two pages
+  const size_t circle = c.pixels.stored_bytes();
+  EXPECT_GT(circle, 0u);
+  EXPECT_LE(circle, 42 * 2 * page);
+  Canvas shown = c;
+  shown.previous = c.pixels;
+  set_reveal(shown, {0.4f}, 1, 50, 50, 200, 200, 200, 0);
+  (void)compose_frame(shown);
+  std::vector<uint32_t> box(100 * 100);
+  ASSERT_TRUE(compose_frame_region(shown, 40, 40, 140, 140, box.data(), 100));
+  EXPECT_EQ(c.pixels.stored_bytes(), circle);
+  shown = Canvas();
+  // The same storage for another picture: the old circle's pages stay until trimmed.
+  c.pixels.back_with(W, H, backing);
+  fill_circle(c, 900.5f, 450.5f, 20, rgb8(40, 200, 40, 0.6f));
+  EXPECT_GT(c.pixels.stored_bytes(), circle);
+  c.pixels.trim();
+  EXPECT_LE(c.pixels.stored_bytes(), 42 * 2 * page);
+  // The picture is whole after the trim, and a copy drawn on stores what it holds.
+  Canvas copy = c;
+  fill_circle(copy, 500.5f, 200.5f, 10, rgb8(40, 40, 200, 0.6f));
+  EXPECT_LE(copy.pixels.stored_bytes(), (42 + 22) * 2 * page);
+  std::vector<Pixel> px(4);
+  c.read_region(898, 450, 902, 451, px.data(), 4);
+  Canvas plain = plain_canvas(W, H, Pixel{});
+  std::memcpy(static_cast<void*>(plain.pixels.discard()), backing->pixels.raw(), whole);
+  fill_circle(plain, 900.5f, 450.5f, 20, rgb8(40, 200, 40, 0.6f));
+  EXPECT_EQ(std::memcmp(px.data(), plain.data() + 450 * W + 898, 4 * sizeof(Pixel)), 0);
+  (void)c.data();
+  EXPECT_EQ(c.pixels.stored_bytes(), whole);
+}
+
 // Reading a part of a page (a band kept for redraws, the pixels under a blended layer) must not
 // write the page's held segments out: the page would then convert pixel by pixel on every frame.
 TEST(HeldRows, ReadingARegionLeavesEverySegmentHeld) {
