@@ -378,6 +378,12 @@ void draw_list(RuntimeState& s, RuntimePlatform& p, Instant now) {
   lw.shown_x = x, lw.shown_y = y;
   lw.shown_width = W, lw.shown_height = H;
   lw.shown = true;
+  if (!frame.animating) {
+    // At rest the window keeps its picture and the shown frame says what it is: the frame a new
+    // page is composed into and the box of the last change are made again when next needed.
+    std::vector<uint32_t>().swap(lw.next_frame);
+    std::vector<uint32_t>().swap(lw.band);
+  }
 }
 
 // 12.1 A stats pass at most every 2 whole seconds while the list redraws, one at a time.
