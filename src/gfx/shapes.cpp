@@ -720,10 +720,12 @@ void fill_polygon(Canvas& c, std::span<const Point> points, float bx0, float by0
   static constexpr float kOff[4] = {0.125f, 0.375f, 0.625f, 0.875f};
   // Crossings of each of the row's four sample lines, kept per thread so drawing allocates only
   // while the buffers first grow.
-  thread_local std::vector<float> crossings[4];
+  thread_local std::vector<float> crossing_store[4];
+  std::vector<float>* crossings = crossing_store;  // looked up once, not in every loop
   const size_t n = points.size();
   for (int j = R.y0; j < R.y1; ++j) {
     bool any = false;
+    size_t real[4];  // crossings of each sample line
     for (int s = 0; s < 4; ++s) {
       std::vector<float>& xs = crossings[s];
       xs.clear();
@@ -736,8 +738,22 @@ void fill_polygon(Canvas& c, std::span<const Point> points, float bx0, float by0
         const float ex = a.x + (sy - a.y) * (b.x - a.x) / (b.y - a.y);
         if (ex == ex) xs.push_back(ex);
       }
-      std::sort(xs.begin(), xs.end());
+      // A row crosses a few edges: sorted by insertion, without a call.
+      if (xs.size() > 16) {
+        std::sort(xs.begin(), xs.end());
+      } else {
+        for (size_t q = 1; q < xs.size(); ++q) {
+          const float v = xs[q];
+          size_t r = q;
+          for (; r > 0 && xs[r - 1] > v; --r) xs[r] = xs[r - 1];
+          xs[r] = v;
+        }
+      }
       any = any || !xs.empty();
+      real[s] = xs.size();
+      // Two past the end, so the pixel count below may read a sub-row's next two crossings.
+      xs.push_back(INFINITY);
+      xs.push_back(INFINITY);
     }
     if (!any) continue;
     // Walk the row in runs: where no sub-row has a crossing among a pixel's samples, all 16 agree
@@ -755,27 +771,44 @@ void fill_polygon(Canvas& c, std::span<const Point> points, float bx0, float by0
       float next = INFINITY;  // the nearest crossing beyond the pixel's first sample
       int count = 0;
       for (int s = 0; s < 4; ++s) {
-        const std::vector<float>& xs = crossings[s];
-        const size_t m = xs.size();
+        // Past the crossings up to the first sample: a step passes one or two as a rule, taken
+        // without a branch; the infinite ends stop it at the sub-row's end and stand for "none"
+        // (beyond every sample, the nearest of nothing).
+        const float* xs = crossings[s].data();
         size_t p = cur[s];
-        while (p < m && xs[p] <= first) ++p;
+        p += xs[p] <= first;
+        p += xs[p] <= first;
+        while (xs[p] <= first) ++p;
         cur[s] = p;
-        if (p < m) {
-          uniform = uniform && xs[p] > last;
-          next = std::min(next, xs[p]);
-        }
-        count += 4 * static_cast<int>((m - p) & 1u);
+        uniform = uniform && xs[p] > last;
+        next = std::min(next, xs[p]);
+        count += 4 * static_cast<int>((real[s] - p) & 1u);
       }
       if (!uniform) {
         count = 0;
-        for (int s = 0; s < 4; ++s) {
-          const std::vector<float>& xs = crossings[s];
-          const size_t m = xs.size();
-          size_t p = cur[s];
-          for (int t = 0; t < 4; ++t) {
-            const float sx = static_cast<float>(i) + kOff[t];
-            while (p < m && xs[p] <= sx) ++p;
-            count += static_cast<int>((m - p) & 1u);
+        // Each sub-row's first crossing lies beyond the first sample. When none has a second one
+        // by the last sample, a sample is passed by at most that first crossing, and the count
+        // is the same parities taken without a loop (whose exits the processor cannot foresee).
+        bool second = false;
+        for (int s = 0; s < 4; ++s) second |= crossings[s][cur[s] + 1] <= last;
+        if (!second) {
+          const float s1 = static_cast<float>(i) + kOff[1], s2 = static_cast<float>(i) + kOff[2];
+          for (int s = 0; s < 4; ++s) {
+            const float x = crossings[s][cur[s]];
+            const int base = static_cast<int>((real[s] - cur[s]) & 1u);
+            count += base + (base ^ static_cast<int>(x <= s1)) + (base ^ static_cast<int>(x <= s2)) +
+                     (base ^ static_cast<int>(x <= last));
+          }
+        } else {
+          for (int s = 0; s < 4; ++s) {
+            const std::vector<float>& xs = crossings[s];
+            const size_t m = real[s];
+            size_t p = cur[s];
+            for (int t = 0; t < 4; ++t) {
+              const float sx = static_cast<float>(i) + kOff[t];
+              while (p < m && xs[p] <= sx) ++p;
+              count += static_cast<int>((m - p) & 1u);
+            }
           }
         }
         if (count != 0) {
