@@ -176,6 +176,25 @@ struct ArcTest {
     }
     return half ? (du < 0.0 || side > 0.0) : (du < 0.0 && side > 0.0);
   }
+  // Whether `beyond` gives one answer for every u in [ua, ub] (of one sign) at this v, and which.
+  // The cross product is linear in u and the margin convex, so a test settled with twice the
+  // margin at both ends is settled in between, by the same signs: beyond never takes atan2 there,
+  // or takes it where the angle lies so far from the limit that atan2 agrees.
+  bool settled(float ua, float ub, float v, bool& answer) const {
+    if (!((ua < 0.0f && ub < 0.0f) || (ua > 0.0f && ub > 0.0f))) return false;
+    constexpr double kWide = 2.0e-4;
+    const double dv = v;
+    double side[2];
+    const float ends[2] = {ua, ub};
+    for (int e = 0; e < 2; ++e) {
+      const double du = ends[e], scale = kWide * (std::fabs(du) + std::fabs(dv));
+      side[e] = du * cos_l - dv * sin_l;
+      if (!(std::fabs(side[e]) > scale) || (dv > 0.0 && !(std::fabs(du) > scale))) return false;
+    }
+    if ((side[0] > 0.0) != (side[1] > 0.0)) return false;
+    answer = half ? (ua < 0.0f || side[0] > 0.0) : (ua < 0.0f && side[0] > 0.0);
+    return true;
+  }
 };
 
 // One row of a shape whose coverage k(i) (clamped) only falls away from the column `peak` on
@@ -525,21 +544,29 @@ void draw_ring(Canvas& c, float cx, float cy, float radius, float thickness, flo
   const ArcTest angle(limit);
   // The coverage is the band's radial term J, then, on a partial ring where J is not 0, the arc's
   // end and its round caps (`ends`).
-  auto ends = [=](float J, float px, float py) {
-    const float dx = px - cx, dy = py - cy;
-    {
-      if (angle.beyond(dx, -dy)) J = 0.0f;
-      if (J < 1.0f) {
+  // `beyond` is the angle test's answer; a cap known to lie out of reach counts as -1, as its
+  // test would give.
+  auto ends_given = [=](float J, float px, float py, bool beyond, bool start_near, bool end_near) {
+    if (beyond) J = 0.0f;
+    if (J < 1.0f) {
+      float start_cap = -1.0f, end_cap = -1.0f;
+      if (start_near) {
         const float ax = px - sx, ay = py - sy;
         const float as = ax * ax + ay * ay;
-        const float start_cap = as > cap_reach ? -1.0f : hh - std::sqrt(as);
+        start_cap = as > cap_reach ? -1.0f : hh - std::sqrt(as);
+      }
+      if (end_near) {
         const float bx = px - ex, by = py - ey;
         const float bs = bx * bx + by * by;
-        const float end_cap = bs > cap_reach ? -1.0f : hh - std::sqrt(bs);
-        J = std::max(J, std::max(start_cap, end_cap));
+        end_cap = bs > cap_reach ? -1.0f : hh - std::sqrt(bs);
       }
+      J = std::max(J, std::max(start_cap, end_cap));
     }
     return J;
+  };
+  auto ends = [=](float J, float px, float py) {
+    const float dx = px - cx, dy = py - cy;
+    return ends_given(J, px, py, angle.beyond(dx, -dy), true, true);
   };
   auto cov = [=](float px, float py) {
     const float dx = px - cx, dy = py - cy;
@@ -575,13 +602,35 @@ void draw_ring(Canvas& c, float cx, float cy, float radius, float thickness, flo
     while (first < last && J[first - a] == 0.0f) ++first;
     while (last > first && J[last - 1 - a] == 0.0f) --last;
     if (first == last) return;
+    if (partial) {
+      // The arc's end and caps over the span: the angle test once for the span where it is
+      // settled, and each cap only where a pixel centre may lie within its reach.
+      const float pa = static_cast<float>(first) + 0.5f, pb = static_cast<float>(last - 1) + 0.5f;
+      bool beyond = false;
+      const bool known = angle.settled(pa - cx, pb - cx, -(py - cy), beyond);
+      auto near = [&](float px0, float py0) {
+        const double nx = std::clamp(static_cast<double>(px0), static_cast<double>(pa), static_cast<double>(pb));
+        const double ddx = nx - px0, ddy = static_cast<double>(py) - py0;
+        return ddx * ddx + ddy * ddy <= static_cast<double>(cap_reach) * 1.01 + 1.0e-3;
+      };
+      const bool start_near = near(sx, sy), end_near = near(ex, ey);
+      if (known && beyond && !start_near && !end_near) return;  // nothing of the span is covered
+      for (int i = first; i < last; ++i) {
+        const float Ji = J[i - a];
+        if (Ji == 0.0f) continue;
+        const float px = static_cast<float>(i) + 0.5f;
+        J[i - a] = known ? ends_given(Ji, px, py, beyond, start_near, end_near) : ends(Ji, px, py);
+      }
+      // Only what is covered is written out.
+      while (first < last && !(J[first - a] > 0.0f)) ++first;
+      while (last > first && !(J[last - 1 - a] > 0.0f)) --last;
+      if (first == last) return;
+    }
     s.need(j, first, last);
     const Rgba col = paint_at(paint, static_cast<float>(a) + 0.5f, py);
     Pixel* row = s.row(j);
     for (int i = first; i < last; ++i) {
-      const float Ji = J[i - a];
-      if (Ji == 0.0f) continue;
-      const float k = clamp01(partial ? ends(Ji, static_cast<float>(i) + 0.5f, py) : Ji);
+      const float k = clamp01(J[i - a]);
       if (k <= 0.0f) continue;
       blend_pixel(row[i], col.r, col.g, col.b, k * col.a * op);
     }
