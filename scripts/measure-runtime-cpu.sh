@@ -131,6 +131,7 @@ presses=$(( scroll_ms * 8 / 1000 ))
   echo "wait 200"
   echo "key 122 up"
   echo "wait 1000"
+  echo "passes opened"
   echo "cpu scroll-start"
   for _ in $(seq "$presses"); do
     # A tap holds the key 60 ms and waits for the overlay's passes after it: about 125 ms a press.
@@ -138,6 +139,7 @@ presses=$(( scroll_ms * 8 / 1000 ))
     echo "wait 40"
   done
   echo "cpu scroll-end"
+  echo "passes scroll"
   # Then every tab once (Tab walks All, Unlocked, Locked, 100%, Settings and back to All), the list
   # left alone, and closed.
   for _ in 1 2 3 4 5; do
@@ -168,6 +170,15 @@ awk '
     printf "runtime thread %s: the xbox list at 2880 x 1620 scrolled ('"$presses"' presses), %.2f ms/s over %.1f s\n", runtime,
            (ms["scroll-end", runtime] - ms["scroll-start", runtime]) * 1000 / (at["scroll-end"] - at["scroll-start"]),
            (at["scroll-end"] - at["scroll-start"]) / 1000
+  }' "$srecord"
+# The passes' own time in the scroll (wall clock, from the pacing timer's hooks) and the part of it
+# spent in the layered-window updates.
+awk '$1 == "passes" && $2 == "scroll" && $3 == "count" { n = $4; mean = $8 }
+  $1 == "passes" && $2 == "scroll" && $3 == "pushes" { pushes = $4; total = $6 }
+  END {
+    if (n == "") exit 0
+    printf "passes in the scroll: %d, %.1f ms each on average (%.1f s); %d pushes, %.1f s in them (%.0f %%)\n",
+           n, mean / 1000, n * mean / 1e6, pushes, total / 1e6, (n * mean > 0 ? 100 * total / (n * mean) : 0)
   }' "$srecord"
 awk '$1 == "memory" { mb[$2] = $4 / 1048576 }
   END {

@@ -23,7 +23,8 @@
 //                    "passes <label> screen-read <us> size <w>x<h> at <ms> on <runtime|other>",
 //                    and of the pictures the runtime thread pushed to a layered window, the first
 //                    and the longest as "passes <label> first-push <us> at <ms>" and
-//                    "passes <label> longest-push <us> at <ms>"
+//                    "passes <label> longest-push <us> at <ms>", and all of them together as
+//                    "passes <label> pushes <n> total <us>"
 //
 // Every sound the mod hands the player from memory is also written, as it was handed over, to
 // played-<n>.wav (n from 1) in the folder given to keep_played_sounds, so that a test can compare
@@ -149,6 +150,9 @@ class PassTimes {
       fprintf(record, "passes %s longest-push %lld at %lld\n", label.c_str(),
               static_cast<long long>(micros(longest_push.first)),
               static_cast<long long>(micros(longest_push.second - started_) / 1000));
+      int64_t total = 0;
+      for (const auto& [length, end] : pushes) total += length;
+      fprintf(record, "passes %s pushes %zu total %lld\n", label.c_str(), pushes.size(), static_cast<long long>(micros(total)));
     }
     fflush(record);
   }
