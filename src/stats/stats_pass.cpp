@@ -91,12 +91,12 @@ class Region {
     return b;
   }
 
-  // The first word at or after `from` equal to `value`, or kNone.
+  // The first word at or after `from` and before `to` equal to `value`, or kNone.
   uint64_t find_word(uint64_t from, uint64_t to, uint32_t value) const {
-    for (uint64_t i = from; i < to; ++i) {
-      if (word(i) == value) return i;
-    }
-    return kNone;
+    if (from >= to) return kNone;
+    const uint64_t off = first_word_ + 4 * from;
+    const auto at = find_aligned_word(std::span<const uint8_t>(p_ + off, 4 * (to - from)), base_ + off, value);
+    return at ? from + *at / 4 : kNone;
   }
 
   // Headers are rare: the size test runs only for the slots whose first word matched.
@@ -523,6 +523,37 @@ class Decoder {
 
 }  // namespace
 
+std::optional<uint64_t> find_aligned_word(std::span<const uint8_t> bytes, uint64_t address, uint32_t value) {
+  const uint64_t start = (4 - address % 4) % 4;
+  if (bytes.size() < start + 4) return std::nullopt;
+  const uint8_t* p = bytes.data() + start;
+  const uint64_t words = (bytes.size() - start) / 4;
+  uint64_t i = 0;
+#if defined(__SSE2__)
+  // 64 bytes to a step, one test of all sixteen compares; the step that holds the word is
+  // searched again word by word below.
+  const __m128i v = _mm_set1_epi32(static_cast<int>(value));
+  for (; i + 16 <= words; i += 16) {
+    const uint8_t* q = p + 4 * i;
+    const __m128i a = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), v);
+    const __m128i b = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16)), v);
+    const __m128i c = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 32)), v);
+    const __m128i d = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 48)), v);
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0) break;
+  }
+#endif
+  for (; i < words; ++i) {
+    if (load32(p + 4 * i) == value) return start + 4 * i;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::span<const uint8_t>> RegionSource::read_holding(const MemoryRegion& region, uint32_t word) {
+  auto bytes = read(region);
+  if (bytes && find_aligned_word(*bytes, region.base, word)) return bytes;
+  return std::nullopt;
+}
+
 bool stats_region_eligible(const MemoryRegion& region) {
   return region.committed && region.private_memory && region.read_write && region.size >= kStatsRegionMin &&
          region.size <= kStatsRegionMax;
@@ -548,7 +579,8 @@ std::optional<StatsSnapshot> run_stats_pass(RegionSource& source, std::span<cons
     if (it != regions.end()) std::rotate(regions.begin(), it, it + 1);
   }
   for (const MemoryRegion& region : regions) {
-    auto bytes = source.read(region);
+    auto bytes = memory.remembered_region == region.base ? source.read(region)
+                                                         : source.read_holding(region, kStatsFirstMarker);
     if (!bytes) continue;
     if (auto snap = decode_stats_region(*bytes, region.base, wanted)) {
       memory.remembered_region = region.base;

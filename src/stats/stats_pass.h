@@ -40,6 +40,10 @@ struct MemoryRegion {
 // The regions a pass reads: committed, private, exactly read-write, 1 MiB to 128 MiB.
 bool stats_region_eligible(const MemoryRegion& region);
 
+// The offset in `bytes` of the first 32-bit word equal to `value` among those whose address is a
+// multiple of 4 (the first byte lies at `address`), or nothing.
+std::optional<uint64_t> find_aligned_word(std::span<const uint8_t> bytes, uint64_t address, uint32_t value);
+
 class RegionSource {
  public:
   virtual ~RegionSource() = default;
@@ -47,6 +51,10 @@ class RegionSource {
   virtual std::vector<MemoryRegion> regions() = 0;
   // The region's bytes, read whole; valid until the next read. Nothing when it cannot be read.
   virtual std::optional<std::span<const uint8_t>> read(const MemoryRegion& region) = 0;
+  // The region's bytes as read() gives them when one of its aligned words equals `word`; nothing
+  // when none does or it cannot be read. This one reads the region whole and searches it; a source
+  // that copies memory can search each piece as it arrives and keep none of a region without it.
+  virtual std::optional<std::span<const uint8_t>> read_holding(const MemoryRegion& region, uint32_t word);
 };
 
 // Kept between passes: the base of the region in which the last pass found the tables, read first
@@ -56,7 +64,9 @@ struct StatsPassMemory {
 };
 
 // Reads the eligible regions in address order (the remembered one first) and gives the first
-// region's tables that decode.
+// region's tables that decode. Only regions holding the first marker are decoded, so the others
+// are read through read_holding; the remembered region, which usually holds the tables, is read
+// whole at once.
 std::optional<StatsSnapshot> run_stats_pass(RegionSource& source, std::span<const uint32_t> wanted,
                                             StatsPassMemory& memory);
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 #include "../../tools/standin/stats_tables.h"
@@ -64,6 +65,43 @@ TEST(ProcessRegionSource, FindsTablesInThisProcessAndRemembersTheirRegion) {
   VirtualFree(p, 0, MEM_RELEASE);
 }
 
+TEST(ProcessRegionSource, ARegionSearchedPieceByPieceIsFoundWhereverItsMarkerLies) {
+  // Two and a quarter pieces, the region's one first marker as the last word of a piece, the first
+  // of the next, inside the short last piece, and as the region's last word.
+  const uint64_t piece = kStatsReadPiece;
+  const size_t size = 2 * piece + piece / 4;
+  standin::StatsTables t;
+  for (size_t i = 0; i < 24; ++i) t.values.push_back({wanted_stat_keys()[i], static_cast<float>(i)});
+  for (uint64_t marker_at : {piece - 4, piece, 2 * piece - 4, 2 * piece, 2 * piece + 4096, size - 4}) {
+    SCOPED_TRACE(marker_at);
+    auto* p = static_cast<uint8_t*>(VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    ASSERT_NE(p, nullptr);
+    const uint64_t base = reinterpret_cast<uintptr_t>(p);
+    ASSERT_NE(standin::lay_out_stats_tables_marker_at(std::span<uint8_t>(p, size), base, 4096, t, marker_at), 0u);
+    const MemoryRegion region{base, size, true, true, true};
+
+    ProcessRegionSource source;
+    auto bytes = source.read_holding(region, kStatsFirstMarker);
+    ASSERT_TRUE(bytes);
+    ASSERT_EQ(bytes->size(), size);
+    auto snap = decode_stats_region(*bytes, base, wanted_stat_keys());
+    ASSERT_TRUE(snap);
+    EXPECT_EQ(snap->line_count(), 24u);
+
+    // The whole pass, which searches every region but a remembered one this way.
+    ProcessRegionSource fresh;
+    StatsPassMemory memory;
+    snap = run_stats_pass(fresh, wanted_stat_keys(), memory);
+    ASSERT_TRUE(snap);
+    EXPECT_EQ(snap->line_count(), 24u);
+    EXPECT_EQ(memory.remembered_region, base);
+
+    std::memset(p + marker_at, 0, 4);
+    EXPECT_FALSE(source.read_holding(region, kStatsFirstMarker));
+    VirtualFree(p, 0, MEM_RELEASE);
+  }
+}
+
 TEST(ProcessRegionSource, RegionsFreedOrLockedWhilePassesReadThemNeverFault) {
   // Listed, then freed before the read: the read gives nothing.
   uint8_t* p = alloc_tables(2 << 20, 4096, full_tables());
@@ -75,6 +113,7 @@ TEST(ProcessRegionSource, RegionsFreedOrLockedWhilePassesReadThemNeverFault) {
   ASSERT_EQ(listed.base, reinterpret_cast<uintptr_t>(p));
   VirtualFree(p, 0, MEM_RELEASE);
   EXPECT_FALSE(source.read(listed));
+  EXPECT_FALSE(source.read_holding(listed, kStatsFirstMarker));
 
   // A thread that keeps allocating, locking, unlocking and freeing regions with tables in them,
   // beside passes over the whole process.

@@ -434,6 +434,49 @@ TEST(StatsPass, AddressesCountNotOffsets) {
   }
 }
 
+TEST(StatsPass, AnAlignedWordIsFoundWhereverItLiesAndAnUnalignedOneNever) {
+  // Every length up to a few 64-byte steps, every start address modulo 4, and the word at every
+  // offset: found exactly where it lies when its address is a multiple of 4, else never (nor when
+  // only part of it lies in the bytes).
+  const uint32_t marker = standin::kFirstMarker;
+  for (uint64_t size : {0, 3, 4, 7, 63, 64, 65, 68, 127, 128, 200, 257}) {
+    for (uint64_t base : {kBase, kBase + 1, kBase + 2, kBase + 3}) {
+      for (uint64_t at = 0; at < size + 3; ++at) {
+        std::vector<uint8_t> bytes(size + 8, 0x11);
+        std::memcpy(bytes.data() + at, &marker, 4);
+        const std::span<const uint8_t> view(bytes.data(), size);
+        const bool aligned = (base + at) % 4 == 0 && at + 4 <= size;
+        EXPECT_EQ(find_aligned_word(view, base, marker), aligned ? std::optional<uint64_t>(at) : std::nullopt)
+            << "size " << size << " base+" << base - kBase << " at " << at;
+      }
+    }
+  }
+  // Of two, the first.
+  std::vector<uint8_t> bytes(4096, 0);
+  for (uint64_t at : {3000, 700, 1024}) std::memcpy(bytes.data() + at, &marker, 4);
+  EXPECT_EQ(find_aligned_word(bytes, kBase, marker), 700u);
+}
+
+TEST(StatsPass, TheOnlyMarkerAtEitherEndOfTheRegionIsFound) {
+  // The tables early in the region, their one first marker in a block of its own: at the first
+  // word a block's window can hold, in the last 64 bytes at each word, and as the region's last word.
+  for (uint64_t base : {kBase, kBase + 4, kBase + 8, kBase + 12}) {
+    const uint64_t size = 64 * 1024;
+    std::vector<uint64_t> offsets{(16 - base % 16) % 16 + 16};
+    for (uint64_t at = size - 64 - base % 4; at + 4 <= size; at += 4) offsets.push_back(at);
+    for (uint64_t marker_at : offsets) {
+      SCOPED_TRACE(testing::Message() << "base+" << base - kBase << " marker at " << marker_at);
+      Memory mem(size, base);
+      ASSERT_NE(standin::lay_out_stats_tables_marker_at(mem.bytes, base, 4096, wanted_values(24), marker_at), 0u);
+      auto snap = mem.decode();
+      ASSERT_TRUE(snap);
+      EXPECT_EQ(snap->line_count(), 24u);
+      mem.set(marker_at, 0);
+      EXPECT_FALSE(mem.decode());
+    }
+  }
+}
+
 TEST(StatsPass, EverySlotAddressingItselfEndsWithoutTables) {
   // Each 16-byte word addresses itself with a size that makes it fit, and markers and candidate
   // kinds everywhere: blocks at every slot, chains from every block.

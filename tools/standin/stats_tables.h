@@ -150,4 +150,29 @@ inline uint64_t lay_out_stats_tables(std::span<uint8_t> buffer, uint64_t base, u
   return at;
 }
 
+// Lays the tables out from `offset` as above, but with their first marker moved into a marker block
+// of its own whose marker word lies at `marker_offset` (its address a multiple of 4, at least 16
+// bytes into the buffer and clear of the tables): the buffer's one first marker then sits exactly
+// there. Play time needs the second marker beside the first, so it is left out. Gives the offset
+// after the tables, or 0 when they do not fit.
+inline uint64_t lay_out_stats_tables_marker_at(std::span<uint8_t> buffer, uint64_t base, uint64_t offset,
+                                               StatsTables t, uint64_t marker_offset) {
+  const uint64_t header = marker_offset - 16 - (base + marker_offset - 16) % 16;
+  const uint32_t index = static_cast<uint32_t>((marker_offset - header - 16) / 4);
+  t.marker_index = index;
+  t.time_marker_index = 16;
+  t.total = t.jason = t.lucia = t.together = std::nullopt;
+  const uint64_t end = lay_out_stats_tables(buffer, base, offset, t);
+  if (end == 0) return 0;
+  for (uint64_t at = offset + (4 - (base + offset) % 4) % 4; at + 4 <= end; at += 4) {
+    uint32_t w;
+    std::memcpy(&w, buffer.data() + at, 4);
+    if (w == kFirstMarker) std::memset(buffer.data() + at, 0, 4);
+  }
+  BlockWriter w(buffer, base);
+  w.header(header, 8 + 4 * (index + 1));
+  w.word(marker_offset, kFirstMarker);
+  return end;
+}
+
 }  // namespace ach::standin
