@@ -5,6 +5,14 @@
 // Compare in one run: BM_StatsPass_TablesNearEnd against BM_MarkerScan (goal: at most 3×),
 // BM_StatsPass_Remembered against BM_StatsPass_Cold, and BM_StatsPass_SelfAddressed's time (goal:
 // under 2 s) and its peak_own_MiB counter (goal: under 64 MiB beside the region).
+//
+// A region without tables, 128 MiB in which no aligned word is the first marker and no byte is
+// 0xA5: BM_NoMarker_Search (the search a pass makes of it) beside BM_NoMarker_Memchr (memchr for
+// the absent byte over the same bytes) and BM_NoMarker_Decode (the decoder's own pass over it,
+// marking blocks as it looks for the marker). As the Windows source reads it, a piece at a time:
+// BM_NoMarker_CopyAndSearchPieces (each 1 MiB piece copied into one buffer and searched there)
+// beside BM_NoMarker_CopyPieces (the copies alone); and BM_StatsPass_NoTables (a pass over four
+// such regions) beside BM_NoMarker_Memchr_FourRegions.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -13,6 +21,7 @@
 #include <new>
 
 #include "../tools/standin/stats_tables.h"
+#include "base/bytes.h"
 #include "stats/goals.h"
 #include "stats/stats_pass.h"
 
@@ -150,6 +159,97 @@ void BM_MarkerScan(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * b.size()));
 }
 BENCHMARK(BM_MarkerScan)->Unit(benchmark::kMillisecond);
+
+// 128 MiB of filler without the first marker and without the byte 0xA5.
+const std::vector<uint8_t>& region_without_marker(uint32_t seed = 2) {
+  static std::vector<std::vector<uint8_t>> made(8);
+  std::vector<uint8_t>& b = made[seed % made.size()];
+  if (b.empty()) {
+    b = filler(128 * kMiB, seed);
+    for (uint8_t& x : b)
+      if (x == 0xA5) x = 0xA4;
+    for (uint64_t off = 0; off + 4 <= b.size(); off += 4)
+      if (ach::load32(b.data() + off) == ach::kStatsFirstMarker) b[off] = 0;
+  }
+  return b;
+}
+
+void BM_NoMarker_Search(benchmark::State& state) {
+  const auto& b = region_without_marker();
+  for (auto _ : state) {
+    auto at = ach::find_aligned_word(b, kBase, ach::kStatsFirstMarker);
+    if (at) state.SkipWithError("marker found");
+    benchmark::DoNotOptimize(at);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * b.size()));
+}
+BENCHMARK(BM_NoMarker_Search)->Unit(benchmark::kMillisecond);
+
+void BM_NoMarker_Memchr(benchmark::State& state) {
+  const auto& b = region_without_marker();
+  for (auto _ : state) {
+    const void* at = std::memchr(b.data(), 0xA5, b.size());
+    if (at) state.SkipWithError("byte found");
+    benchmark::DoNotOptimize(at);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * b.size()));
+}
+BENCHMARK(BM_NoMarker_Memchr)->Unit(benchmark::kMillisecond);
+
+void BM_NoMarker_Decode(benchmark::State& state) {
+  const auto& b = region_without_marker();
+  for (auto _ : state) {
+    auto snap = ach::decode_stats_region(b, kBase, ach::wanted_stat_keys());
+    if (snap) state.SkipWithError("tables found");
+    benchmark::DoNotOptimize(snap);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * b.size()));
+}
+BENCHMARK(BM_NoMarker_Decode)->Unit(benchmark::kMillisecond);
+
+template <bool kSearch>
+void copy_pieces(benchmark::State& state) {
+  const auto& b = region_without_marker();
+  std::vector<uint8_t> piece(kMiB);
+  for (auto _ : state) {
+    bool found = false;
+    for (uint64_t off = 0; off < b.size(); off += kMiB) {
+      std::memcpy(piece.data(), b.data() + off, kMiB);
+      if (kSearch) found = found || ach::find_aligned_word(piece, kBase + off, ach::kStatsFirstMarker).has_value();
+      benchmark::ClobberMemory();
+    }
+    if (found) state.SkipWithError("marker found");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * b.size()));
+}
+void BM_NoMarker_CopyPieces(benchmark::State& state) { copy_pieces<false>(state); }
+void BM_NoMarker_CopyAndSearchPieces(benchmark::State& state) { copy_pieces<true>(state); }
+BENCHMARK(BM_NoMarker_CopyPieces)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NoMarker_CopyAndSearchPieces)->Unit(benchmark::kMillisecond);
+
+void BM_StatsPass_NoTables(benchmark::State& state) {
+  InPlaceSource source;
+  for (uint32_t i = 0; i < 4; ++i) source.add(kBase + i * 256 * kMiB, region_without_marker(2 + i));
+  for (auto _ : state) {
+    ach::StatsPassMemory memory;
+    if (ach::run_stats_pass(source, ach::wanted_stat_keys(), memory)) state.SkipWithError("tables found");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 4 * 128 * kMiB));
+}
+BENCHMARK(BM_StatsPass_NoTables)->Unit(benchmark::kMillisecond);
+
+void BM_NoMarker_Memchr_FourRegions(benchmark::State& state) {
+  for (auto _ : state) {
+    for (uint32_t i = 0; i < 4; ++i) {
+      const auto& b = region_without_marker(2 + i);
+      const void* at = std::memchr(b.data(), 0xA5, b.size());
+      if (at) state.SkipWithError("byte found");
+      benchmark::DoNotOptimize(at);
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 4 * 128 * kMiB));
+}
+BENCHMARK(BM_NoMarker_Memchr_FourRegions)->Unit(benchmark::kMillisecond);
 
 void BM_StatsPass_TablesNearEnd(benchmark::State& state) {
   const auto& b = region_with_tables();

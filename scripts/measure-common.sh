@@ -11,11 +11,14 @@ measure_build() {
   cmake --build "$build" -j "${ACH_JOBS:-$(nproc)}" --target achievements standin_game standin_http >/dev/null
 }
 
-# measure_game_folder GAME DATA: the stand-in game with the mod in place, and a data folder.
+# measure_game_folder GAME DATA: the stand-in game with the mod in place, and a data folder. The mod
+# is the build's, or the DLL that ACH_MEASURE_DLL names (an older build's, for a figure before a
+# change, beside the same stand-in game).
 measure_game_folder() {
   mkdir -p "$1/mods/achievements" "$2"
   cp "$build/tools/standin/game.exe" "$build/tools/standin/libHttpClient.GDK.dll" "$1/"
-  cp "$build/dll/achievements.dll" "$1/mods/achievements/"
+  cp "${ACH_MEASURE_DLL:-$build/dll/achievements.dll}" "$1/mods/achievements/achievements.dll"
+  [ -z "${ACH_MEASURE_DLL:-}" ] || echo "== the mod measured: $ACH_MEASURE_DLL"
 }
 
 measure_pids=()

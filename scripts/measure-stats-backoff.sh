@@ -5,11 +5,13 @@
 # a player paging through it does), then the tables laid out and the list browsed 35 s more.
 # Prints, for each minute and for the stretch after the tables, the passes begun, the CPU time of
 # the game process (every thread, the passes' own included) and of Wine's server (which carries
-# the passes' reads of the game's memory), and when the tables were found.
+# the passes' reads of the game's memory), the memory read and the calls per pass, how long a pass
+# lasted, and when the tables were found.
 #
 # The 4 GiB are committed but never written, so they take no memory of the machine until read;
 # they are released before the game ends. ACH_MEASURE_BUILD picks the build folder (default
-# build/win64). Uses the display in DISPLAY, else its own Xvfb.
+# build/win64), ACH_MEASURE_DLL another mod to measure in the same stand-in game (an older build's,
+# for the figures before a change). Uses the display in DISPLAY, else its own Xvfb.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -94,7 +96,10 @@ grep '^stats-filler' "$record" | head -1
 found=$(awk '/checklist from the game.s stats: [1-9]/ { print substr($1, 2, length($1) - 2); exit }' "$data/achievements.log")
 awk -v found="$found" -v hz="$(getconf CLK_TCK)" '
   FILENAME ~ /server-cpu/ { server[$1] = $2 * 1000 / hz; next }
-  $1 == "process-cpu" { at[$2] = $4; cpu[$2] = $6; passes[$2] = $8; unix[$2] = $10; background[$2] = $12 }
+  $1 == "process-cpu" {
+    at[$2] = $4; cpu[$2] = $6; passes[$2] = $8; unix[$2] = $10; background[$2] = $12
+    read[$2] = $14; calls[$2] = $16; busy[$2] = $18
+  }
   $1 == "cpu" && $3 == "thread" { ms[$2, $4] = $6; ids[$4] = 1 }
   # The passes own CPU: the process less every thread that lived at both marks (the runtime
   # thread drawing the list, the game, the others); what is left ran on threads that ended or
@@ -112,6 +117,9 @@ awk -v found="$found" -v hz="$(getconf CLK_TCK)" '
     printf "%s, %.1f s: %d passes begun (%d in background mode); stats threads %.0f ms CPU (%.0f per minute), Wine server %.0f ms (%.0f per minute), together %.0f ms per minute%s\n", \
            what, s, n, background[b] - background[a], g, g * 60 / s, w, w * 60 / s, (g + w) * 60 / s, \
            (n > 0 ? sprintf("; per pass %.0f ms + %.0f ms", g / n, w / n) : "")
+    if (n > 0 && b in read)
+      printf "  read %.0f MiB in %d calls per pass; passes lasted %.1f s each (walk to last read)\n", \
+             (read[b] - read[a]) / n, (calls[b] - calls[a]) / n, (busy[b] - busy[a]) / n / 1000
   }
   END {
     show("open", "minute", "list open, no tables, first minute")
@@ -120,3 +128,5 @@ awk -v found="$found" -v hz="$(getconf CLK_TCK)" '
     if (found != "") printf "tables found %d s after they were laid out\n", found - unix["tables"]
     else print "tables never found"
   }' "$marks" "$record"
+echo "passes (from the game's start; each ends when the next begins, the last is not listed):"
+awk '$1 == "pass" && $2 == "at" { printf "  at %.1f s: read %.0f MiB in %d calls, lasted %.1f s\n", $3 / 1000, $5, $7, $9 / 1000 }' "$record"

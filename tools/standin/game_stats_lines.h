@@ -11,11 +11,17 @@
 //                  tables; its pages are never written, so they cost the machine nothing until read;
 //                  writes "stats-filler regions <n> MiB <m>"
 //   stats-filler free   release them; writes "stats-filler freed"
-//   process-cpu <label> writes "process-cpu <label> at <ms> cpu <ms> passes <n> unix <s> background <b>":
-//                  the process's CPU time (every thread, ended ones too), the stats passes the mod
-//                  has begun (its walks of the address space from 0x10000, seen through its
-//                  VirtualQuery import slot), the wall clock, and how many of the mod's threads
-//                  asked for background processing mode (its SetThreadPriority slot)
+//   process-cpu <label> writes "process-cpu <label> at <ms> cpu <ms> passes <n> unix <s> background <b>
+//                  read <MiB> calls <n>": the process's CPU time (every thread, ended ones too), the
+//                  stats passes the mod has begun (its walks of the address space from 0x10000, seen
+//                  through its VirtualQuery import slot), the wall clock, how many of the mod's
+//                  threads asked for background processing mode (its SetThreadPriority slot), and
+//                  the memory the mod has read of the process and in how many calls (its
+//                  ReadProcessMemory slot); then "passes-ms <ms>": the passes' time so far, each
+//                  from its walk's start to the last read of the thread that walked. Then a line
+//                  "pass at <ms> read <MiB> calls <n> lasted <ms>" for each pass that ended since
+//                  the last such report (a pass ends when the next one begins): when it began, and
+//                  what the thread that walked read
 // The file, one item a line (# starts a comment):
 //   key <key> <percent>     a stat key with its percentage; key 0 is the game's completion share
 //   other <key>             a key of the key block without a value
@@ -36,6 +42,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 
@@ -104,10 +111,114 @@ class StatsPassCount {
       real_priority() = reinterpret_cast<PriorityFn>(*priority);
       standin_write_slot(priority, reinterpret_cast<void*>(&set_priority));
     }
+    if (void** read = standin_find_slot(mod, "kernel32.dll", "ReadProcessMemory")) {
+      real_read() = reinterpret_cast<ReadFn>(*read);
+      standin_write_slot(read, reinterpret_cast<void*>(&read_memory));
+    }
   }
   static long count() { return passes().load(); }
   // The mod's threads that asked for background processing mode.
   static long background() { return background_calls().load(); }
+  // Bytes the mod asked ReadProcessMemory for, and its calls.
+  static uint64_t read_bytes() { return read_totals()[0].load(); }
+  static uint64_t read_calls() { return read_totals()[1].load(); }
+
+ private:
+  using ReadFn = BOOL(WINAPI*)(HANDLE, LPCVOID, LPVOID, SIZE_T, SIZE_T*);
+  static ReadFn& real_read() {
+    static ReadFn f = nullptr;
+    return f;
+  }
+  static std::atomic<uint64_t>* read_totals() {
+    static std::atomic<uint64_t> n[2]{};
+    return n;
+  }
+  static BOOL WINAPI read_memory(HANDLE process, LPCVOID address, LPVOID out, SIZE_T size, SIZE_T* got) {
+    read_totals()[0] += size;
+    ++read_totals()[1];
+    const BOOL ok = real_read()(process, address, out, size, got);
+    if (GetCurrentThreadId() == walker().load()) {
+      last_read().store(ticks());
+      pass_bytes() += size;
+      ++pass_calls();
+    }
+    return ok;
+  }
+  static std::atomic<uint64_t>& pass_bytes() {
+    static std::atomic<uint64_t> n{0};
+    return n;
+  }
+  static std::atomic<uint64_t>& pass_calls() {
+    static std::atomic<uint64_t> n{0};
+    return n;
+  }
+
+ public:
+  struct Pass {
+    int64_t start = 0, lasted = 0;
+    uint64_t bytes = 0, calls = 0;
+  };
+  // The passes that ended since the last call.
+  static std::vector<Pass> take_ended() {
+    std::lock_guard<std::mutex> hold(ended_lock());
+    std::vector<Pass> out;
+    out.swap(ended());
+    return out;
+  }
+
+ private:
+  static std::mutex& ended_lock() {
+    static std::mutex m;
+    return m;
+  }
+  static std::vector<Pass>& ended() {
+    static std::vector<Pass> v;
+    return v;
+  }
+  static int64_t ticks() {
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+  }
+  // The thread of the latest walk, its start, the last read that thread made, and the time of the
+  // walks before it.
+  static std::atomic<DWORD>& walker() {
+    static std::atomic<DWORD> id{0};
+    return id;
+  }
+  static std::atomic<int64_t>& walk_start() {
+    static std::atomic<int64_t> t{0};
+    return t;
+  }
+  static std::atomic<int64_t>& last_read() {
+    static std::atomic<int64_t> t{0};
+    return t;
+  }
+  static std::atomic<int64_t>& earlier_passes() {
+    static std::atomic<int64_t> t{0};
+    return t;
+  }
+  static void walk_begins() {
+    const int64_t now = ticks();
+    const int64_t start = walk_start().load(), last = last_read().load();
+    if (start && last > start) earlier_passes() += last - start;
+    if (start) {
+      std::lock_guard<std::mutex> hold(ended_lock());
+      ended().push_back({start, last > start ? last - start : 0, pass_bytes().exchange(0), pass_calls().exchange(0)});
+    }
+    walk_start().store(now);
+    last_read().store(now);
+    walker().store(GetCurrentThreadId());
+  }
+
+ public:
+  static double passes_ms() {
+    LARGE_INTEGER freq{};
+    QueryPerformanceFrequency(&freq);
+    const int64_t start = walk_start().load(), last = last_read().load();
+    const int64_t t = earlier_passes().load() + (start && last > start ? last - start : 0);
+    return static_cast<double>(t) * 1000.0 / static_cast<double>(freq.QuadPart);
+  }
 
  private:
   using PriorityFn = BOOL(WINAPI*)(HANDLE, int);
@@ -133,7 +244,10 @@ class StatsPassCount {
     return n;
   }
   static SIZE_T WINAPI query(LPCVOID address, PMEMORY_BASIC_INFORMATION info, SIZE_T size) {
-    if (reinterpret_cast<uintptr_t>(address) == 0x10000) ++passes();
+    if (reinterpret_cast<uintptr_t>(address) == 0x10000) {
+      ++passes();
+      walk_begins();
+    }
     return real()(address, info, size);
   }
 };
@@ -148,10 +262,17 @@ inline void process_cpu_line(const std::string& label, int64_t started_counter, 
   LARGE_INTEGER now{}, freq{};
   QueryPerformanceCounter(&now);
   QueryPerformanceFrequency(&freq);
-  fprintf(record, "process-cpu %s at %.1f cpu %.1f passes %ld unix %lld background %ld\n", label.c_str(),
+  fprintf(record, "process-cpu %s at %.1f cpu %.1f passes %ld unix %lld background %ld read %.1f calls %llu passes-ms %.0f\n",
+          label.c_str(),
           static_cast<double>(now.QuadPart - started_counter) * 1000.0 / static_cast<double>(freq.QuadPart),
           ms(k) + ms(u), StatsPassCount::count(), static_cast<long long>(time(nullptr)),
-          StatsPassCount::background());
+          StatsPassCount::background(), static_cast<double>(StatsPassCount::read_bytes()) / (1 << 20),
+          static_cast<unsigned long long>(StatsPassCount::read_calls()), StatsPassCount::passes_ms());
+  const double per_ms = static_cast<double>(freq.QuadPart) / 1000.0;
+  for (const StatsPassCount::Pass& p : StatsPassCount::take_ended())
+    fprintf(record, "pass at %.0f read %.1f calls %llu lasted %.0f\n",
+            static_cast<double>(p.start - started_counter) / per_ms, static_cast<double>(p.bytes) / (1 << 20),
+            static_cast<unsigned long long>(p.calls), static_cast<double>(p.lasted) / per_ms);
   fflush(record);
 }
 
