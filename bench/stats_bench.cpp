@@ -11,8 +11,8 @@
 // the absent byte over the same bytes) and BM_NoMarker_Decode (the decoder's own pass over it,
 // marking blocks as it looks for the marker). As the Windows source reads it, a piece at a time:
 // BM_NoMarker_CopyAndSearchPieces (each 1 MiB piece copied into one buffer and searched there)
-// beside BM_NoMarker_CopyPieces (the copies alone); and BM_StatsPass_NoTables (a pass over four
-// such regions) beside BM_NoMarker_Memchr_FourRegions.
+// beside BM_NoMarker_CopyPieces (the copies alone) and BM_NoMarker_CopyWholeAndDecode (the region
+// copied whole and decoded, as every region was before).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -161,16 +161,15 @@ void BM_MarkerScan(benchmark::State& state) {
 BENCHMARK(BM_MarkerScan)->Unit(benchmark::kMillisecond);
 
 // 128 MiB of filler without the first marker and without the byte 0xA5.
-const std::vector<uint8_t>& region_without_marker(uint32_t seed = 2) {
-  static std::vector<std::vector<uint8_t>> made(8);
-  std::vector<uint8_t>& b = made[seed % made.size()];
-  if (b.empty()) {
-    b = filler(128 * kMiB, seed);
-    for (uint8_t& x : b)
+const std::vector<uint8_t>& region_without_marker() {
+  static const std::vector<uint8_t> b = [] {
+    std::vector<uint8_t> r = filler(128 * kMiB, 2);
+    for (uint8_t& x : r)
       if (x == 0xA5) x = 0xA4;
-    for (uint64_t off = 0; off + 4 <= b.size(); off += 4)
-      if (ach::load32(b.data() + off) == ach::kStatsFirstMarker) b[off] = 0;
-  }
+    for (uint64_t off = 0; off + 4 <= r.size(); off += 4)
+      if (ach::load32(r.data() + off) == ach::kStatsFirstMarker) r[off] = 0;
+    return r;
+  }();
   return b;
 }
 
@@ -227,29 +226,20 @@ void BM_NoMarker_CopyAndSearchPieces(benchmark::State& state) { copy_pieces<true
 BENCHMARK(BM_NoMarker_CopyPieces)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NoMarker_CopyAndSearchPieces)->Unit(benchmark::kMillisecond);
 
-void BM_StatsPass_NoTables(benchmark::State& state) {
-  InPlaceSource source;
-  for (uint32_t i = 0; i < 4; ++i) source.add(kBase + i * 256 * kMiB, region_without_marker(2 + i));
+// The region copied whole into a buffer of its size, then decoded: what a region without the
+// marker cost before its pieces were searched as they arrived.
+void BM_NoMarker_CopyWholeAndDecode(benchmark::State& state) {
+  const auto& b = region_without_marker();
+  std::vector<uint8_t> whole(b.size());
   for (auto _ : state) {
-    ach::StatsPassMemory memory;
-    if (ach::run_stats_pass(source, ach::wanted_stat_keys(), memory)) state.SkipWithError("tables found");
+    for (uint64_t off = 0; off < b.size(); off += kMiB) std::memcpy(whole.data() + off, b.data() + off, kMiB);
+    auto snap = ach::decode_stats_region(whole, kBase, ach::wanted_stat_keys());
+    if (snap) state.SkipWithError("tables found");
+    benchmark::DoNotOptimize(snap);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 4 * 128 * kMiB));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * b.size()));
 }
-BENCHMARK(BM_StatsPass_NoTables)->Unit(benchmark::kMillisecond);
-
-void BM_NoMarker_Memchr_FourRegions(benchmark::State& state) {
-  for (auto _ : state) {
-    for (uint32_t i = 0; i < 4; ++i) {
-      const auto& b = region_without_marker(2 + i);
-      const void* at = std::memchr(b.data(), 0xA5, b.size());
-      if (at) state.SkipWithError("byte found");
-      benchmark::DoNotOptimize(at);
-    }
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 4 * 128 * kMiB));
-}
-BENCHMARK(BM_NoMarker_Memchr_FourRegions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NoMarker_CopyWholeAndDecode)->Unit(benchmark::kMillisecond);
 
 void BM_StatsPass_TablesNearEnd(benchmark::State& state) {
   const auto& b = region_with_tables();

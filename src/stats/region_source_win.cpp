@@ -69,7 +69,7 @@ std::optional<std::span<const uint8_t>> ProcessRegionSource::read_holding(const 
                                                                           uint32_t word) {
   // Pieces begin at multiples of 4 in address (and so never split an aligned word) when the
   // region does, as every region the system gives does (it begins on a page).
-  if (region.size == 0 || region.base % 4 != 0) return RegionSource::read_holding(region, word);
+  if (region.size == 0 || region.base % 4 != 0) return read(region);
   if (!piece_) {
     piece_ = static_cast<uint8_t*>(VirtualAlloc(nullptr, kStatsReadPiece, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
     if (!piece_) return std::nullopt;

@@ -548,12 +548,6 @@ std::optional<uint64_t> find_aligned_word(std::span<const uint8_t> bytes, uint64
   return std::nullopt;
 }
 
-std::optional<std::span<const uint8_t>> RegionSource::read_holding(const MemoryRegion& region, uint32_t word) {
-  auto bytes = read(region);
-  if (bytes && find_aligned_word(*bytes, region.base, word)) return bytes;
-  return std::nullopt;
-}
-
 bool stats_region_eligible(const MemoryRegion& region) {
   return region.committed && region.private_memory && region.read_write && region.size >= kStatsRegionMin &&
          region.size <= kStatsRegionMax;

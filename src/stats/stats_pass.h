@@ -51,10 +51,12 @@ class RegionSource {
   virtual std::vector<MemoryRegion> regions() = 0;
   // The region's bytes, read whole; valid until the next read. Nothing when it cannot be read.
   virtual std::optional<std::span<const uint8_t>> read(const MemoryRegion& region) = 0;
-  // The region's bytes as read() gives them when one of its aligned words equals `word`; nothing
-  // when none does or it cannot be read. This one reads the region whole and searches it; a source
-  // that copies memory can search each piece as it arrives and keep none of a region without it.
-  virtual std::optional<std::span<const uint8_t>> read_holding(const MemoryRegion& region, uint32_t word);
+  // The region's bytes as read() gives them, for a region that matters only when one of its
+  // aligned words equals `word`: a source that copies memory may search each piece as it arrives
+  // and give nothing, keeping none of it, when none does. This one gives read().
+  virtual std::optional<std::span<const uint8_t>> read_holding(const MemoryRegion& region, uint32_t) {
+    return read(region);
+  }
 };
 
 // Kept between passes: the base of the region in which the last pass found the tables, read first
