@@ -8,9 +8,10 @@
 # took longer than a 16 ms period (microseconds); the stand-in game's "passes" lines measure them.
 # Then each read of the screen: on the runtime thread it is what the toast's start waits for, on
 # the souvenir thread what the list waits for at most; and per toast how long the push of its first
-# picture and the longest push of its stretch took on the runtime thread (a read of the screen on
-# the souvenir thread may hold a push up).
-# ACH_MEASURE_BUILD picks the build folder (default build/win64). Uses its own Xvfb.
+# picture and the longest push of its stretch took on the runtime thread, and each push over 10 ms
+# (a read of the screen on the souvenir thread may hold a push up).
+# ACH_MEASURE_BUILD picks the build folder (default build/win64), ACH_SOUVENIR_SIZES the sizes
+# (default "1920x1080 3840x2160"). Uses its own Xvfb.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -23,7 +24,7 @@ mkdir -p "$out"
 measure_wine "$out" 3900x2300 own
 
 echo "== runtime passes (microseconds): size, screenshots, stretch, passes, longest, mean, over 16 ms"
-for size in 1920x1080 3840x2160; do
+for size in ${ACH_SOUVENIR_SIZES:-1920x1080 3840x2160}; do
   for shots in on off; do
     run="$out/$size-$shots"
     measure_game_folder "$run/game" "$run/data"
@@ -48,7 +49,7 @@ for size in 1920x1080 3840x2160; do
         printf "  %-9s %-3s %-9s %4d %8d %8d %3d\n", size, shots, $2, $4, $6, $8, $10 }' "$run/game/game-record.txt"
     awk -v size="$size" '$1 == "passes" && $3 == "screen-read" {
         printf "  %-9s screen read %8d us of %s on the %s thread\n", size, $4, $6, $10 }' "$run/game/game-record.txt"
-    awk -v size="$size" -v shots="$shots" '$1 == "passes" && $2 ~ /^toast/ && ($3 == "first-push" || $3 == "longest-push") {
+    awk -v size="$size" -v shots="$shots" '$1 == "passes" && $2 ~ /^toast/ && ($3 == "first-push" || $3 == "longest-push" || $3 == "slow-push") {
         printf "  %-9s %-3s %-9s %-12s %8d us\n", size, shots, $2, $3, $4 }' "$run/game/game-record.txt"
     ls "$run/data/screenshots" 2>/dev/null | sed "s/^/  $size souvenir: /" || true
   done

@@ -23,8 +23,9 @@
 //                    "passes <label> screen-read <us> size <w>x<h> at <ms> on <runtime|other>",
 //                    and of the pictures the runtime thread pushed to a layered window, the first
 //                    and the longest as "passes <label> first-push <us> at <ms>" and
-//                    "passes <label> longest-push <us> at <ms>", and all of them together as
-//                    "passes <label> pushes <n> total <us>"
+//                    "passes <label> longest-push <us> at <ms>", all of them together as
+//                    "passes <label> pushes <n> total <us>", and each push over 10 ms as
+//                    "passes <label> slow-push <us> at <ms>"
 //
 // Every sound the mod hands the player from memory is also written, as it was handed over, to
 // played-<n>.wav (n from 1) in the folder given to keep_played_sounds, so that a test can compare
@@ -153,6 +154,10 @@ class PassTimes {
       int64_t total = 0;
       for (const auto& [length, end] : pushes) total += length;
       fprintf(record, "passes %s pushes %zu total %lld\n", label.c_str(), pushes.size(), static_cast<long long>(micros(total)));
+      for (const auto& [length, end] : pushes)
+        if (micros(length) > 10000)
+          fprintf(record, "passes %s slow-push %lld at %lld\n", label.c_str(), static_cast<long long>(micros(length)),
+                  static_cast<long long>(micros(end - started_) / 1000));
     }
     fflush(record);
   }
