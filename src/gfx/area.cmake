@@ -18,5 +18,6 @@ endforeach()
 # The backdrop's rows use AVX where the processor has it. GCC for Windows cannot align the stack for
 # 32-byte registers it spills, so that file is assembled with unaligned vector moves throughout.
 if(WIN32)
-  set_property(SOURCE ${ACH_ROOT}/src/gfx/backdrop.cpp APPEND PROPERTY COMPILE_OPTIONS "-Wa,-muse-unaligned-vector-move")
+  set_property(SOURCE ${ACH_ROOT}/src/gfx/backdrop.cpp ${ACH_ROOT}/src/gfx/image.cpp APPEND PROPERTY COMPILE_OPTIONS
+               "-Wa,-muse-unaligned-vector-move")
 endif()

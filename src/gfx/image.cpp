@@ -1,12 +1,14 @@
 #include "gfx/image.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
+#include "base/cpu.h"
 #include "gfx/row_spans.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace ach {
@@ -81,116 +83,33 @@ inline void blend_vec(Pixel& p, Vec4 c, float k) {
 }
 
 
-#if defined(__SSE2__)
-// Bytes 0..255 in four lanes as floats, each exactly i / 255 as the table holds it: the product in
-// double rounds to the same float as the division does, for every byte (the tests go through all).
-inline __m128 byte_floats(__m128i v) {
-  const __m128d k = _mm_set1_pd(1.0 / 255.0);
-  const __m128 lo = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtepi32_pd(v), k));
-  const __m128 hi = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(v, 0xEE)), k));
-  return _mm_movelh_ps(lo, hi);
-}
+// A block of source columns: its first unit and its width.
+struct Column {
+  int64_t first, width;
+};
 
-// The four destination pixels of one quad whose blocks all have `bw` columns, lie side by side
-// (the quad's first block starts at unit `first` of each source row) and span `bh` rows from
-// `srow`: each lane goes through exactly the operations the one-pixel loop does for its pixel (the
-// same products, sums in the same order, IEEE divisions), so the pixels are bit for bit the same.
-// Lanes that loop would skip are left as they are.
-// BW is the blocks' width when it is 1 or 2 (0: any, given as bw).
-template <int BW>
-inline void draw_quad(Pixel* out, const uint8_t* srow, size_t stride, int64_t first, int64_t bw_any, int64_t bh,
-                      __m128 coverage, __m128 covered, float opacity, bool grey) {
-  const int64_t bw = BW ? BW : bw_any;
-  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
-  const __m128i low = _mm_set1_epi32(0xff), opaque = _mm_set1_epi32(0xff);
-  __m128 sa = zero, sr = zero, sg = zero, sb = zero;
-  const uint8_t* row = srow + static_cast<size_t>(first) * 4;
-  bool all_opaque = true;
-  for (int64_t sy = 0; sy < bh; ++sy, row += stride) {
-    for (int64_t sx = 0; sx < bw; ++sx) {
-      __m128i u;
-      if (bw == 1) {
-        u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
-      } else if (bw == 2) {
-        const __m128 a = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)));
-        const __m128 b = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 16)));
-        u = _mm_castps_si128(sx == 0 ? _mm_shuffle_ps(a, b, 0x88) : _mm_shuffle_ps(a, b, 0xDD));
-      } else {
-        uint32_t w[4];
-        for (int i = 0; i < 4; ++i) __builtin_memcpy(&w[i], row + static_cast<size_t>(i * bw + sx) * 4, 4);
-        u = _mm_setr_epi32(static_cast<int32_t>(w[0]), static_cast<int32_t>(w[1]), static_cast<int32_t>(w[2]),
-                           static_cast<int32_t>(w[3]));
-      }
-      const __m128 cr = byte_floats(_mm_and_si128(u, low));
-      const __m128 cg = byte_floats(_mm_and_si128(_mm_srli_epi32(u, 8), low));
-      const __m128 cb = byte_floats(_mm_and_si128(_mm_srli_epi32(u, 16), low));
-      const __m128i A = _mm_srli_epi32(u, 24);
-      if (_mm_movemask_epi8(_mm_cmpeq_epi32(A, opaque)) == 0xffff) {
-        // a = 1 in every lane: a × c is c.
-        sa = _mm_add_ps(sa, one);
-        sr = _mm_add_ps(sr, cr);
-        sg = _mm_add_ps(sg, cg);
-        sb = _mm_add_ps(sb, cb);
-      } else {
-        all_opaque = false;
-        const __m128 a = byte_floats(A);
-        sa = _mm_add_ps(sa, a);
-        sr = _mm_add_ps(sr, _mm_mul_ps(a, cr));
-        sg = _mm_add_ps(sg, _mm_mul_ps(a, cg));
-        sb = _mm_add_ps(sb, _mm_mul_ps(a, cb));
-      }
-    }
-  }
-  const __m128 drawn = _mm_and_ps(covered, _mm_cmpgt_ps(sa, zero));
-  if (_mm_movemask_ps(drawn) == 0) return;
-  __m128 qr, qg, qb, alpha;
-  if (all_opaque && bw * bh == 1) {
-    // One opaque unit a lane: every division is by 1.
-    qr = sr, qg = sg, qb = sb, alpha = one;
-  } else {
-    qr = _mm_div_ps(sr, sa), qg = _mm_div_ps(sg, sa), qb = _mm_div_ps(sb, sa);
-    alpha = _mm_div_ps(sa, _mm_set1_ps(static_cast<float>(bw * bh)));
-  }
-  if (grey) {
-    const __m128 L = _mm_mul_ps(_mm_set1_ps(0.65f),
-                                _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.3f), qr), _mm_mul_ps(_mm_set1_ps(0.59f), qg)),
-                                           _mm_mul_ps(_mm_set1_ps(0.11f), qb)));
-    qr = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.09f), qr), _mm_mul_ps(_mm_set1_ps(0.93f), L));
-    qg = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.09f), qg), _mm_mul_ps(_mm_set1_ps(0.97f), L));
-    qb = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.09f), qb), _mm_mul_ps(_mm_set1_ps(1.1f), L));
-  }
-  const __m128 K = _mm_mul_ps(_mm_mul_ps(alpha, coverage), _mm_set1_ps(opacity));
-  // blend_pixel per lane, where the loop would call it and K > 0.
-  const __m128 blend = _mm_and_ps(drawn, _mm_cmpgt_ps(K, zero));
-  const int live = _mm_movemask_ps(blend);
-  if (live == 0) return;
-  float* d = &out->r;
-  if (live == 0xf && _mm_movemask_ps(_mm_cmpeq_ps(K, one)) == 0xf) {
-    // K = 1 throughout: the colours themselves, as a run stores them.
-    __m128 p0 = qr, p1 = qg, p2 = qb, p3 = one;
-    _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
-    _mm_storeu_ps(d, p0);
-    _mm_storeu_ps(d + 4, p1);
-    _mm_storeu_ps(d + 8, p2);
-    _mm_storeu_ps(d + 12, p3);
-    return;
-  }
-  const __m128 inv = _mm_sub_ps(one, K);
-  __m128 p0 = _mm_loadu_ps(d), p1 = _mm_loadu_ps(d + 4), p2 = _mm_loadu_ps(d + 8), p3 = _mm_loadu_ps(d + 12);
-  _MM_TRANSPOSE4_PS(p0, p1, p2, p3);  // p0: the four r, p1: g, p2: b, p3: a
-  auto pick = [&](__m128 v, __m128 old) { return _mm_or_ps(_mm_and_ps(blend, v), _mm_andnot_ps(blend, old)); };
-  p0 = pick(_mm_add_ps(_mm_mul_ps(qr, K), _mm_mul_ps(inv, p0)), p0);
-  p1 = pick(_mm_add_ps(_mm_mul_ps(qg, K), _mm_mul_ps(inv, p1)), p1);
-  p2 = pick(_mm_add_ps(_mm_mul_ps(qb, K), _mm_mul_ps(inv, p2)), p2);
-  p3 = pick(_mm_add_ps(K, _mm_mul_ps(inv, p3)), p3);
-  _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
-  _mm_storeu_ps(d, p0);
-  _mm_storeu_ps(d + 4, p1);
-  _mm_storeu_ps(d + 8, p2);
-  _mm_storeu_ps(d + 12, p3);
-}
+std::atomic<bool> vex_allowed{true};
+
+#if defined(__SSE2__)
+namespace base_isa {
+#include "gfx/image_quads.inc"
+}  // namespace base_isa
+#if defined(ACH_HAVE_VEX)
+#pragma GCC push_options
+#pragma GCC target("avx")
+namespace vex_isa {
+#define ACH_QUADS_VEX 1
+#include "gfx/image_quads.inc"
+#undef ACH_QUADS_VEX
+}  // namespace vex_isa
+#pragma GCC pop_options
+#endif
 #endif
 }  // namespace
+
+namespace image_detail {
+void allow_vex(bool allowed) { vex_allowed.store(allowed, std::memory_order_relaxed); }
+}  // namespace image_detail
 
 void draw_image_cover(Canvas& canvas, const Image& image, float x, float y, float w, float h, float radius) {
   if (image.width == 0 || image.height == 0 ||
@@ -276,9 +195,6 @@ void draw_image(Canvas& canvas, const Image& image, float x, float y, float size
 
   // What is the same on every row, worked out once per column: the source span (divisions are the
   // costly part) and the rounded square's horizontal term, exactly as round_rect_coverage has it.
-  struct Column {
-    int64_t first, width;
-  };
   thread_local std::vector<Column> columns;
   thread_local std::vector<float> column_qx;
   const size_t span_count = static_cast<size_t>(c1 - c0);
@@ -300,6 +216,7 @@ void draw_image(Canvas& canvas, const Image& image, float x, float y, float size
   const Column* cols = columns.data();
   const float* qxs = column_qx.data();
 
+  [[maybe_unused]] const bool vex = vex_allowed.load(std::memory_order_relaxed) && cpu_has_avx();
   // Rows of a large canvas lie far apart: the one two rows on is asked for ahead.
   constexpr int64_t kAhead = 2;
   for (int64_t t = t0; t < std::min(t0 + kAhead, t1); ++t) surface.prefetch(static_cast<int>(Y + t), a, b);
@@ -317,33 +234,12 @@ void draw_image(Canvas& canvas, const Image& image, float x, float y, float size
     int64_t col = c0;
 #if defined(__SSE2__)
     if (even) {
-      const __m128 zero = _mm_setzero_ps();
-      const __m128 qyv = _mm_set1_ps(qy), rv = _mm_set1_ps(r), half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.0f);
-      const __m128 qy_flat = _mm_cmple_ps(qyv, zero);
-      const int64_t bw = cols[0].width;
-      // Source units a quad reads: its blocks and, for blocks of two, the pair loaded together.
-      const int64_t reach = (bw == 2 ? 8 : 4 * bw);
-      for (; col + 4 <= c1 && cols[col - c0].first + reach <= static_cast<int64_t>(image.width); col += 4) {
-        const __m128 qx = _mm_loadu_ps(qxs + (col - c0));
-        const __m128 flat = _mm_or_ps(_mm_cmple_ps(qx, zero), qy_flat);
-        // The square root only where a lane lies in a corner (it is slow).
-        __m128 D = _mm_max_ps(qx, qyv);
-        if (_mm_movemask_ps(flat) != 0xf) {
-          const __m128 round = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(qx, qx), _mm_mul_ps(qyv, qyv)));
-          D = _mm_or_ps(_mm_and_ps(flat, D), _mm_andnot_ps(flat, round));
-        }
-        const __m128 k = _mm_sub_ps(half, _mm_sub_ps(D, rv));
-        const __m128 covered = _mm_cmpgt_ps(k, zero);
-        if (_mm_movemask_ps(covered) == 0) continue;
-        const __m128 coverage = _mm_and_ps(covered, _mm_min_ps(k, one));
-        const int64_t first = cols[col - c0].first;
-        if (bw == 1)
-          draw_quad<1>(line + col, srow, src_stride, first, 1, rows, coverage, covered, opacity, grey);
-        else if (bw == 2)
-          draw_quad<2>(line + col, srow, src_stride, first, 2, rows, coverage, covered, opacity, grey);
-        else
-          draw_quad<0>(line + col, srow, src_stride, first, bw, rows, coverage, covered, opacity, grey);
-      }
+#if defined(ACH_HAVE_VEX)
+      if (vex)
+        col = vex_isa::draw_quads(line, srow, src_stride, cols, qxs, c0, c1, image.width, rows, qy, r, opacity, grey);
+      else
+#endif
+        col = base_isa::draw_quads(line, srow, src_stride, cols, qxs, c0, c1, image.width, rows, qy, r, opacity, grey);
     }
 #endif
     for (; col < c1; ++col) {

@@ -35,4 +35,10 @@ void draw_image(Canvas& canvas, const Image& image, float x, float y, float size
 // scaled to cover it and cut evenly at the sides that stick out, box-filtered.
 void draw_image_cover(Canvas& canvas, const Image& image, float x, float y, float w, float h, float radius);
 
+namespace image_detail {
+// Whether draw_image may take the AVX form of its four-pixel path where the processor has it (the
+// default); the tests turn it off to check the baseline form gives the same pixels.
+void allow_vex(bool allowed);
+}  // namespace image_detail
+
 }  // namespace ach

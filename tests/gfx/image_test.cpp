@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <random>
 
 #include "gfx/image.h"
@@ -248,8 +249,14 @@ TEST(DrawImage, EvenBlocksFourAtATimeAreTheDefinitions) {
       {64, 61, 70, 50, 20, true, false, true, 1.0f},    // hanging off the right and the bottom
   };
   std::mt19937 rng(11);
-  for (const Case& k : cases) {
-    SCOPED_TRACE(testing::Message() << k.side << " -> " << k.size << " at " << k.x << "," << k.y);
+  // Every case twice: with the AVX form where the processor has it, then with the baseline form.
+  const size_t n = std::size(cases);
+  for (size_t pass = 0; pass < 2 * n; ++pass) {
+    const bool vex = pass < n;
+    const Case& k = cases[pass % n];
+    image_detail::allow_vex(vex);
+    SCOPED_TRACE(testing::Message() << (vex ? "AVX where there is, " : "baseline, ") << k.side << " -> " << k.size
+                                    << " at " << k.x << "," << k.y);
     Image im;
     im.width = im.height = k.side;
     for (uint32_t i = 0; i < k.side * k.side; ++i) {
@@ -271,6 +278,7 @@ TEST(DrawImage, EvenBlocksFourAtATimeAreTheDefinitions) {
     reference_image(ref, im, k.x, k.y, k.size, k.radius, k.grey);
     ASSERT_EQ(std::memcmp(ours.data(), ref.data(), ours.pixel_count() * sizeof(Pixel)), 0);
   }
+  image_detail::allow_vex(true);
 }
 
 }  // namespace
