@@ -95,14 +95,22 @@ namespace base_isa {
 #include "gfx/image_quads.inc"
 }  // namespace base_isa
 #if defined(ACH_HAVE_VEX)
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx")
+#endif
 namespace vex_isa {
 #define ACH_QUADS_VEX 1
 #include "gfx/image_quads.inc"
 #undef ACH_QUADS_VEX
 }  // namespace vex_isa
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 #endif
 #endif
 }  // namespace
