@@ -60,6 +60,14 @@ void draw_chevron(Canvas& c, float cx, float cy, float dir, float s, Rgba colour
   draw_line(c, tip, cy, back, cy + half_h, width, colour);
 }
 
+// A chevron pointing up (dir −1) or down (+1) around (cx, cy), in pixels.
+void draw_chevron_vertical(Canvas& c, float cx, float cy, float dir, float s, Rgba colour) {
+  const float half_w = 6.0f * s, half_h = 2.5f * s, width = 2.0f * s;
+  const float tip = cy + dir * half_h, back = cy - dir * half_h;
+  draw_line(c, cx - half_w, back, cx, tip, width, colour);
+  draw_line(c, cx, tip, cx + half_w, back, width, colour);
+}
+
 void draw_switch(Canvas& c, const ThemePalette& pal, float right, float y, float h, bool on, float s) {
   const float sx = right - 44 * s, sy = y + (h - 22 * s) * 0.5f;
   fill_round_rect(c, sx, sy, 44 * s, 22 * s, 11 * s, on ? pal.accent : pal.track);
@@ -275,7 +283,18 @@ void draw_settings_rows(Canvas& c, const ThemePalette& pal, float x0, float y0, 
       }
     }
   }
-  if (view.note && !view.note->empty()) {
+  const bool note = view.note && !view.note->empty();
+  if (m.rows > 0 && !note) {
+    // Where not every row fits, a chevron says on which side the rows out of sight lie: below the
+    // last row drawn, pointing down while rows follow it, up while only rows before the first are
+    // hidden.
+    const bool below = m.first + m.rows < view.rows.size();
+    if (below || m.first > 0) {
+      const float cy = y0 + static_cast<float>(m.rows - 1) * m.pitch + m.h + 16 * s;
+      draw_chevron_vertical(c, x0 + 0.5f * W, cy, below ? 1.0f : -1.0f, s, pal.text_dim);
+    }
+  }
+  if (note) {
     fill_round_rect(c, x0, y0 + H - 58 * s, W, 48 * s, pal.radius * s, pal.accent_wash);
     const float box_w = W - 24 * s;
     draw_text(c, *view.note, x0 + 12 * s, y0 + H - 56 * s, box_w, 44 * s,

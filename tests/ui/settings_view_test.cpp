@@ -324,10 +324,28 @@ TEST_F(SettingsViewTest, ShortAreaShowsOnlyTheRowsThatFit) {
   // 200 high: rows must end above 160, so 4 rows of 36 at a pitch of 39 fit (the 4th ends at 153).
   Canvas c(600, 300);
   draw_settings_rows(c, pal, 0, 0, 600, 200, v, 1.0f);
-  float below = 0;
-  for (uint32_t y = 157; y < 300; ++y)
-    for (uint32_t x = 0; x < 600; ++x) below += c.at(x, y).a;
-  EXPECT_EQ(below, 0.0f);
+  auto ink = [](const Canvas& k, uint32_t y0, uint32_t y1, uint32_t x0, uint32_t x1) {
+    float sum = 0;
+    for (uint32_t y = y0; y < y1; ++y)
+      for (uint32_t x = x0; x < x1; ++x) sum += k.at(x, y).a;
+    return sum;
+  };
+  // Where the ink of a column lies, on average: a chevron's tip is below its ends when it points down.
+  auto mean_y = [](const Canvas& k, uint32_t x, uint32_t y0, uint32_t y1) {
+    float sum = 0, weighted = 0;
+    for (uint32_t y = y0; y < y1; ++y) sum += k.at(x, y).a, weighted += k.at(x, y).a * static_cast<float>(y);
+    return sum > 0 ? weighted / sum : -1.0f;
+  };
+  // Below the rows only the hint that more rows follow: a chevron in the middle, pointing down.
+  EXPECT_EQ(ink(c, 176, 300, 0, 600), 0.0f);
+  EXPECT_EQ(ink(c, 157, 176, 0, 290) + ink(c, 157, 176, 310, 600), 0.0f);
+  EXPECT_GT(ink(c, 157, 176, 290, 310), 0.0f);
+  EXPECT_GT(mean_y(c, 300, 157, 176), mean_y(c, 295, 157, 176)) << "points down";
+  // On the last row nothing follows, the first rows are out of sight: the chevron points up.
+  Canvas last(600, 300);
+  draw_settings_rows(last, pal, 0, 0, 600, 200, view_of(Settings{}, 0, 13), 1.0f);
+  EXPECT_EQ(ink(last, 157, 176, 0, 290) + ink(last, 157, 176, 310, 600) + ink(last, 176, 300, 0, 600), 0.0f);
+  EXPECT_LT(mean_y(last, 300, 157, 176), mean_y(last, 295, 157, 176)) << "points up";
   float fourth = 0;
   for (uint32_t y = 117; y < 153; ++y)
     for (uint32_t x = 0; x < 600; ++x) fourth += c.at(x, y).a;
@@ -336,6 +354,7 @@ TEST_F(SettingsViewTest, ShortAreaShowsOnlyTheRowsThatFit) {
   // each as it looks in a box where every row fits.
   Canvas full(600, 700);
   draw_settings_rows(full, pal, 0, 0, 600, 700, v, 1.0f);
+  EXPECT_EQ(ink(full, 548, 700, 0, 600), 0.0f) << "every row fits: no chevron";
   for (uint32_t slot = 0; slot < 4; ++slot) {
     bool same = true;
     for (uint32_t y = slot * 39; y < slot * 39 + 36; ++y)
